@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Timer.h"
+
+// One reminder: its message, when it falls due (a time of day, or a delay from the moment it
+// is set), whether it repeats, beeps or raises a panel, and the timer that makes it fall due.
+// It holds no list and knows no window: the controller keeps reminders and acts on them.
+//
+// Reminders are always held by std::shared_ptr (create them with std::make_shared). The timer
+// carries a weak reference back to its reminder as its user info; whoever handles the timer
+// locks it, and so keeps the reminder alive for as long as it works on it.
+
+class Reminder : public std::enable_shared_from_this<Reminder> {
+public:
+    Reminder() = default;
+    ~Reminder();
+    Reminder(const Reminder&) = delete;
+    Reminder& operator=(const Reminder&) = delete;
+
+    // Stores the settings and the message and schedules a new timer calling `action`, replacing
+    // any earlier one, which never fires again. An absolute reminder (relativeValue false) falls
+    // due at hr:min:sec today, moved on by 12 hours while that lies in the past, at most twice;
+    // a relative one hr:min:sec from now. If the time of day does not resolve, no timer is
+    // scheduled and the reminder reads as not valid.
+    Reminder& setReminder(int hr, int min, int sec, platform::Timer::Action action,
+                          bool repeatsValue, bool relativeValue, bool soundValue,
+                          bool alertPanelValue, const std::string& aString);
+
+    // Stops the timer, if there is one; the reminder keeps it.
+    void cancelReminder();
+    // Whether the timer can still fire: false with no timer.
+    bool getValid() const;
+
+    // The time to show: the time of day set for an absolute reminder; for a relative one the
+    // whole seconds left until it next fires, or 0, 0, 0 when none are left or it cannot fire.
+    void remainingTime(int& hr, int& min, int& sec) const;
+
+    const std::string& stringValue() const { return reminderString; }
+    void setStringValue(const std::string& aString) { reminderString = aString; }
+
+    bool getRelative() const { return relative; }
+    bool getRepeats() const { return repeats; }
+    bool shouldEmitSound() const { return shouldEmitSound_; }
+    bool shouldShowAlertPanel() const { return shouldShowAlertPanel_; }
+    void setRelative(bool relativeValue) { relative = relativeValue; }
+    void setRepeats(bool repeatsValue) { repeats = repeatsValue; }
+
+    // hr * 3600 + min * 60 + sec, wrapping around in 32 bits as signed arithmetic on the
+    // machine does, for values outside the editor's ranges.
+    static int convertTimeToSeconds(int hr, int min, int sec);
+    // Splits a count of seconds; hours are not wrapped at 24.
+    static void convertSecondsToTime(int totalSeconds, int& hrs, int& mins, int& secs);
+
+    // The reminder a timer of this class carries, or null when it is gone.
+    static std::shared_ptr<Reminder> fromTimer(const platform::Timer& timer);
+
+private:
+    int hours = 0;
+    int minutes = 0;
+    bool relative = false;
+    std::string reminderString;
+    bool repeats = false;
+    int seconds = 0;
+    bool shouldEmitSound_ = false;
+    bool shouldShowAlertPanel_ = false;
+    std::shared_ptr<platform::Timer> timer;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Nib.h"
+
+// The application: the main loop and its delegate.
+//
+// applicationMain creates the toolkit application (stopping with one plain sentence when there
+// is no display), installs the real environment (system clock, timerfd wake-up, Qt panels,
+// libcanberra beep), loads the main interface file "MainWindow.ui" from the resources with the
+// classes of `registry`, tells the delegate that launching has finished and runs the event loop
+// until the application terminates. A main interface file that is missing, broken or lacks an
+// outlet stops the program with a message naming the file and the outlet, and exit status 1.
+
+namespace platform {
+
+class Application;
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching() = 0;
+    // false cancels the quit.
+    virtual bool applicationShouldTerminate(Application& sender) = 0;
+    // true: closing the last window asks to quit.
+    virtual bool applicationShouldTerminateAfterLastWindowClosed(Application& sender) = 0;
+};
+
+class Application {
+public:
+    // The application of this process; valid inside applicationMain, or after a test made one.
+    static Application& shared();
+
+    explicit Application(ApplicationDelegate* delegate);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    ApplicationDelegate* delegate() const { return delegate_; }
+    // Asks the delegate; quits the event loop when it agrees. The menu's "terminate:" action.
+    // Returns whether the application is terminating.
+    bool terminate();
+    // Watches `window`: closing it, when it is the last visible window, asks to terminate.
+    void watchLastWindow(class Window& window);
+    bool isTerminating() const { return terminating_; }
+
+private:
+    ApplicationDelegate* delegate_;
+    bool terminating_ = false;
+    class CloseWatcher;
+    CloseWatcher* closeWatcher_ = nullptr;
+};
+
+int applicationMain(int argc, char** argv, const ClassRegistry& registry);
+
+}  // namespace platform

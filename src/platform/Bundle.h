@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Where the program's resources are: share/chimora beside the executable's bin/ directory, in
+// the build tree and in the installed tree alike. Never the working directory.
+
+namespace platform {
+
+class NibObject;
+
+class Bundle {
+public:
+    // The resources directory, without trailing slash.
+    static std::string resourcePath();
+    // Tests point the bundle elsewhere; an empty path returns to the default.
+    static void setResourcePathForTesting(const std::string& path);
+
+    // The full path of `name` in the resources (subdirectory allowed), if that file exists.
+    static std::optional<std::string> pathForResource(std::string_view name);
+
+    // Loads the interface file `name` from the resources with `owner` as its owner and keeps it
+    // loaded until the program ends. Answers false, and loads nothing, when the file is missing,
+    // unreadable, or lacks a required outlet of the owner; `error` then says why, if given.
+    static bool loadNibNamed(std::string_view name, NibObject& owner, std::string* error = nullptr);
+};
+
+}  // namespace platform

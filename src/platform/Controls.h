@@ -1,0 +1,225 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+// Thin wrappers over the real Qt widgets of an interface file, saying in the app's own words
+// what it does with each control. Code that changes a control (selects a cell or a row, sets a
+// slider) never sends that control's action; only the user's own use of it does.
+//
+// Controls are told apart by identity: two pointers name the same control only if they are
+// equal. The wrappers are created and owned by the interface file that holds their widgets
+// (see Nib.h); the app holds them through non-owning pointers (outlets).
+
+class QObject;
+class QWidget;
+class QAbstractButton;
+class QLineEdit;
+class QLabel;
+class QSlider;
+class QAction;
+class QMenuBar;
+class QTableView;
+
+namespace platform {
+
+class Image;
+class Control;
+
+// What a control sends when the user uses it: the action, with the control as sender.
+using ActionHandler = std::function<void(Control* sender)>;
+
+class Control {
+public:
+    explicit Control(QObject* object);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    void setEnabled(bool enabled);
+    bool isEnabled() const;
+    // A control that refuses first responder never takes the keyboard focus; clicking it still
+    // works.
+    void setRefusesFirstResponder(bool refuses);
+
+    // Set by the interface file's loader from the control's action name.
+    void setAction(ActionHandler action) { action_ = std::move(action); }
+    // Sends the action as the user's use of the control does.
+    void sendAction();
+
+    QObject* object() const { return object_; }
+
+private:
+    QObject* const object_;
+    ActionHandler action_;
+};
+
+// One radio cell of a Matrix: a QAbstractButton carrying the integer property "tag".
+class Cell final : public Control {
+public:
+    explicit Cell(QAbstractButton* button);
+    int tag() const;
+};
+
+// Two or more radio cells told apart by tag. Its widget is the container of the cells.
+class Matrix final : public Control {
+public:
+    explicit Matrix(QWidget* container);
+    ~Matrix() override;
+
+    Cell* selectedCell() const;
+    // The cell with that tag, or null.
+    Cell* cellWithTag(int tag) const;
+    // Leaves only `cell` selected; sends no action. A disabled cell can be selected this way.
+    void selectCell(Cell* cell);
+    const std::vector<std::unique_ptr<Cell>>& cells() const { return cells_; }
+
+private:
+    std::vector<std::unique_ptr<Cell>> cells_;
+};
+
+class TextField;
+
+// What a text field tells its delegate. `userInfo` holds the edited field under "NSFieldEditor".
+struct Notification {
+    std::unordered_map<std::string, Control*> userInfo;
+};
+
+class TextDelegate {
+public:
+    virtual ~TextDelegate() = default;
+    virtual void textDidEndEditing(const Notification& notification) = 0;
+};
+
+// A QLineEdit (editable) or a QLabel (display only). Text is always plain: never markup.
+class TextField final : public Control {
+public:
+    explicit TextField(QLineEdit* edit);
+    explicit TextField(QLabel* label);
+
+    // The signed 32-bit integer the text spells: leading white space skipped, an optional sign,
+    // decimal digits up to the first non-digit. No number: 0. Beyond 32 bits: INT32_MIN or
+    // INT32_MAX.
+    int intValue() const;
+    std::string stringValue() const;
+    void setStringValue(std::string_view text);
+    // Selects all of the text and takes the keyboard focus.
+    void selectText();
+    // Told when editing ends: Return, or the focus leaving the field. Not owned.
+    void setDelegate(TextDelegate* delegate);
+
+private:
+    QLineEdit* const edit_;
+    QLabel* const label_;
+    TextDelegate* delegate_ = nullptr;
+};
+
+// The integer conversion behind TextField::intValue, on UTF-8 text.
+int intValueOfText(std::string_view text);
+
+class Slider final : public Control {
+public:
+    explicit Slider(QSlider* slider);
+    int intValue() const;
+    // Sends no action.
+    void setIntValue(int value);
+};
+
+class Button final : public Control {
+public:
+    explicit Button(QAbstractButton* button);
+};
+
+class MenuItem final : public Control {
+public:
+    explicit MenuItem(QAction* action);
+};
+
+class Menu final : public Control {
+public:
+    explicit Menu(QMenuBar* menuBar);
+};
+
+class Window final : public Control {
+public:
+    explicit Window(QWidget* window);
+    // Shows the window, raises it and makes it the active window.
+    void makeKeyAndOrderFront();
+    // The image that stands for the window when minimised: its window icon here. Null clears it.
+    void setMiniwindowImage(std::shared_ptr<const Image> image);
+    QWidget* widget() const;
+};
+
+class TableView;
+
+// What a table cell shows: nothing, a string (always plain text) or an image.
+using CellValue = std::variant<std::monostate, std::string, std::shared_ptr<const Image>>;
+
+class TableColumn;
+
+class TableDataSource {
+public:
+    virtual ~TableDataSource() = default;
+    virtual int numberOfRowsInTableView(TableView& tableView) = 0;
+    virtual CellValue objectValueForTableColumn(TableView& tableView, const TableColumn& column,
+                                                int row) = 0;
+};
+
+// How a column draws its values: as text (the default) or as images.
+class DataCell {
+public:
+    virtual ~DataCell() = default;
+};
+class TextCell final : public DataCell {};
+class ImageCell final : public DataCell {};
+
+class TableColumn {
+public:
+    TableColumn(std::string identifier, int index) : identifier_(std::move(identifier)), index_(index) {}
+    const std::string& identifier() const { return identifier_; }
+    int index() const { return index_; }
+    void setDataCell(std::unique_ptr<DataCell> cell) { dataCell_ = std::move(cell); }
+    bool showsImages() const { return dynamic_cast<const ImageCell*>(dataCell_.get()) != nullptr; }
+
+private:
+    std::string identifier_;
+    int index_;
+    std::unique_ptr<DataCell> dataCell_ = std::make_unique<TextCell>();
+};
+
+// A QTableView whose columns come from its "columnIdentifiers" and "columnTitles" string-list
+// properties. Its cells are asked of the data source whenever the view draws them; nothing is
+// cached. A click, or moving the selection with the keyboard, sends the action.
+class TableView final : public Control {
+public:
+    explicit TableView(QTableView* view);
+    ~TableView() override;
+
+    // Not owned.
+    void setDataSource(TableDataSource* dataSource);
+    // Asks the data source again for the row count and the visible cells; keeps the selected row.
+    void reloadData();
+    // -1 when no row is selected.
+    int selectedRow() const;
+    // Leaves only `row` selected (-1: none); sends no action. `extend` is accepted as false only.
+    void selectRow(int row, bool byExtendingSelection);
+    // Null when there is no such column.
+    TableColumn* tableColumnWithIdentifier(std::string_view identifier) const;
+    // Stretches or shrinks the last column so that the columns fill the view's width.
+    void sizeLastColumnToFit();
+
+    QTableView* view() const;
+
+private:
+    class Model;
+    std::unique_ptr<Model> model_;
+    std::vector<std::unique_ptr<TableColumn>> columns_;
+    bool selectingFromCode_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+// The services that every part of the program reaches as "the" clock, run loop, panel and
+// beep, like a toolkit's globals, but installed by whoever builds the program: the real
+// application on Qt, or a test with a manual clock, scripted panels and a beep counter.
+// Exactly one Environment is current at a time; it is installed by its constructor and
+// removed by its destructor, and everything runs on the thread that made it.
+
+namespace platform {
+
+class Clock;
+class RunLoop;
+class WakeUp;
+class PanelPresenter;
+class Beeper;
+
+class Environment {
+public:
+    // `wakeUp` may be null: then nothing wakes the run loop by itself, and the owner calls
+    // RunLoop::fireDueTimers (tests on a manual clock do).
+    Environment(Clock& clock, std::unique_ptr<WakeUp> wakeUp, PanelPresenter& panels,
+                Beeper& beeper);
+    ~Environment();
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    // The installed environment. Calling it with none installed is a programming error and
+    // stops the program.
+    static Environment& current();
+    static bool isInstalled();
+
+    Clock& clock() const { return clock_; }
+    RunLoop& runLoop() const { return *runLoop_; }
+    PanelPresenter& panels() const { return panels_; }
+    Beeper& beeper() const { return beeper_; }
+
+private:
+    Clock& clock_;
+    std::unique_ptr<RunLoop> runLoop_;
+    PanelPresenter& panels_;
+    Beeper& beeper_;
+    Environment* previous_;
+};
+
+// The current wall-clock instant of the current environment's clock (seconds since 1970).
+double now();
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QIcon;
+
+// An image from the resources or from a file. Images are shared and never change.
+
+namespace platform {
+
+class Image {
+public:
+    // The image `name` among the resources' images (name.svg, name.png or name.tiff under
+    // images/). The same name always gives the same shared image; an unknown name gives null.
+    static std::shared_ptr<const Image> imageNamed(std::string_view name);
+    // The image in the file at `path`; a relative path is looked up in the resources. Null when
+    // the file is missing or unreadable.
+    static std::shared_ptr<const Image> fromFile(const std::string& path);
+
+    explicit Image(std::unique_ptr<QIcon> icon);
+    ~Image();
+    const QIcon& icon() const { return *icon_; }
+
+private:
+    std::unique_ptr<QIcon> icon_;
+};
+
+}  // namespace platform

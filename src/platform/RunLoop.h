@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The one queue of timers in the program: a binary heap ordered by due time on the clock's
+// elapsed() scale. A WakeUp (on Qt: one timerfd on CLOCK_BOOTTIME) is armed for the earliest
+// due timer and calls fireDueTimers() when that instant comes.
+//
+// While a modal panel is open (modal depth above zero) nothing fires. Every timer that fell
+// due in the meantime fires once after the panel has closed, in due order; a repeating timer
+// then goes on on its grid, with the periods it missed dropped.
+
+namespace platform {
+
+class Clock;
+class Timer;
+
+// What wakes the run loop at a due time. `arm` replaces any earlier deadline; the deadline is
+// on the clock's elapsed() scale and may lie in the past (then it wakes at once).
+class WakeUp {
+public:
+    virtual ~WakeUp() = default;
+    virtual void arm(double elapsedDeadline) = 0;
+    virtual void disarm() = 0;
+};
+
+class RunLoop {
+public:
+    RunLoop(Clock& clock, std::unique_ptr<WakeUp> wakeUp);
+    ~RunLoop();
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    Clock& clock() const { return clock_; }
+
+    // Fires, in due order, every valid timer whose due time has come. Does nothing while modal.
+    void fireDueTimers();
+
+    // The earliest due time of a valid timer (elapsed() scale), if any.
+    std::optional<double> nextDueTime() const;
+    std::size_t scheduledCount() const;
+
+    void beginModal();
+    void endModal();
+    bool isModal() const { return modalDepth_ > 0; }
+
+    // Keeps the run loop modal for its lifetime.
+    class ModalScope {
+    public:
+        explicit ModalScope(RunLoop& runLoop) : runLoop_(runLoop) { runLoop_.beginModal(); }
+        ~ModalScope() { runLoop_.endModal(); }
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+    private:
+        RunLoop& runLoop_;
+    };
+
+private:
+    friend class Timer;
+    void schedule(std::shared_ptr<Timer> timer);
+    void timerInvalidated(Timer& timer);
+    void rearm();
+
+    Clock& clock_;
+    std::unique_ptr<WakeUp> wakeUp_;
+    std::vector<std::shared_ptr<Timer>> heap_;
+    unsigned long long nextSequence_ = 0;
+    int modalDepth_ = 0;
+    bool firing_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+
+// A timer on the current run loop: it calls its action once after its interval, or again
+// every interval until invalidated. The run loop holds a scheduled timer; whoever keeps the
+// returned pointer may ask it when it fires and what it carries, and may invalidate it at any
+// time, also from inside its own action and more than once.
+
+namespace platform {
+
+class RunLoop;
+
+class Timer {
+public:
+    using Action = std::function<void(Timer&)>;
+
+    // Creates a timer on the current environment's run loop, first due `seconds` from now
+    // (a negative or zero interval: due at once). A repeating timer stays on its grid: each
+    // due time is the previous one plus the interval, however late the previous firing was.
+    static std::shared_ptr<Timer> scheduledTimerWithTimeInterval(double seconds, Action action,
+                                                                 std::any userInfo,
+                                                                 bool repeats);
+
+    // It never fires again. The action and the user info are let go of once no call of the
+    // action is running.
+    void invalidate();
+    bool isValid() const { return valid_; }
+
+    // The next instant at which it fires, on the wall clock (seconds since 1970).
+    double fireDate() const;
+    // Seconds from now until fireDate(); negative once past.
+    double timeIntervalSinceNow() const;
+    double timeInterval() const { return interval_; }
+    bool repeats() const { return repeats_; }
+    const std::any& userInfo() const { return userInfo_; }
+
+    Timer(RunLoop& runLoop, double interval, Action action, std::any userInfo, bool repeats,
+          double due);
+
+private:
+    friend class RunLoop;
+
+    RunLoop& runLoop_;
+    double interval_;
+    Action action_;
+    std::any userInfo_;
+    bool repeats_;
+    bool valid_ = true;
+    bool firing_ = false;
+    double due_;  // on the run loop clock's elapsed() scale
+    unsigned long long sequence_ = 0;  // ties between equal due times keep scheduling order
+};
+
+}  // namespace platform
