@@ -1,6 +1,5 @@
 #include "Reminder.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
