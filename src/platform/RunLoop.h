@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     virtual ~WakeUp() = default;
     virtual void arm(double elapsedDeadline) = 0;
     virtual void disarm() = 0;
+    // Called once by the run loop that takes this wake-up, with what to call when the deadline
+    // comes (its fireDueTimers). A wake-up that only records deadlines may ignore it.
+    virtual void setFireHandler(std::function<void()> fire) { (void)fire; }
 };
 
 class RunLoop {
@@ -61,8 +65,19 @@ public:
 private:
     friend class Timer;
     void schedule(std::shared_ptr<Timer> timer);
-    void timerInvalidated(Timer& timer);
+    // Takes the timer out of the heap (if it is there) and hands back the heap's reference,
+    // so the caller decides when the timer may be destroyed.
+    std::shared_ptr<Timer> unschedule(Timer& timer);
     void rearm();
+
+    // The heap: heap_[0] is the earliest; each timer knows its own index, so removing any
+    // timer is O(log n).
+    static bool earlier(const Timer& a, const Timer& b);
+    void push(std::shared_ptr<Timer> timer);
+    std::shared_ptr<Timer> removeAt(std::size_t index);
+    void siftUp(std::size_t index);
+    void siftDown(std::size_t index);
+    void place(std::size_t index, std::shared_ptr<Timer> timer);
 
     Clock& clock_;
     std::unique_ptr<WakeUp> wakeUp_;
@@ -70,6 +85,7 @@ private:
     unsigned long long nextSequence_ = 0;
     int modalDepth_ = 0;
     bool firing_ = false;
+    std::optional<double> armedDeadline_;  // what the wake-up is armed for, if known
 };
 
 }  // namespace platform
