@@ -116,9 +116,9 @@ TEST(Timer, RepeatingTimerIsStillOnItsGridAfterTenThousandPeriods) {
     ASSERT_EQ(instants.size(), 10'000u);
     for (const std::size_t n : {std::size_t{1}, std::size_t{5'000}, std::size_t{10'000}}) {
         SCOPED_TRACE(n);
-        EXPECT_NEAR(instants[n - 1], start + static_cast<double>(n) * interval, 1e-9);
+        EXPECT_NEAR(instants[n - 1], start + static_cast<double>(n) * interval, 1e-11);
     }
-    EXPECT_NEAR(*env.runLoop().nextDueTime(), start + 10'001 * interval, 1e-9);
+    EXPECT_NEAR(*env.runLoop().nextDueTime(), start + 10'001 * interval, 1e-11);
 }
 
 TEST(Timer, FireDateFollowsTheWallClockAndTimeIntervalSinceNowCountsDown) {
