@@ -18,13 +18,13 @@ RunLoop::RunLoop(Clock& clock, std::unique_ptr<WakeUp> wakeUp)
 RunLoop::~RunLoop() {
     // Invalidating lets go of every action and user info, so a timer whose action holds the
     // timer (or an object that holds it) does not outlive the loop in a reference cycle.
-    std::vector<std::shared_ptr<Timer>> remaining;
+    std::vector<Entry> remaining;
     remaining.swap(heap_);
-    for (const auto& timer : remaining) {
-        timer->heapIndex_ = Timer::kNotScheduled;
+    for (const Entry& entry : remaining) {
+        entry.timer->heapIndex_ = Timer::kNotScheduled;
     }
-    for (const auto& timer : remaining) {
-        timer->invalidate();
+    for (const Entry& entry : remaining) {
+        entry.timer->invalidate();
     }
     if (wakeUp_) {
         wakeUp_->setFireHandler(nullptr);
@@ -56,8 +56,8 @@ void RunLoop::fireDueTimers() {
     } guard{*this};
 
     while (!heap_.empty() && modalDepth_ == 0) {
-        const Timer& earliest = *heap_.front();
-        if (earliest.due_ > now || earliest.sequence_ >= passLimit) {
+        const Entry& earliest = heap_.front();
+        if (earliest.due > now || earliest.sequence >= passLimit) {
             break;
         }
         std::shared_ptr<Timer> timer = removeAt(0);
@@ -108,7 +108,7 @@ std::optional<double> RunLoop::nextDueTime() const {
     if (heap_.empty()) {
         return std::nullopt;
     }
-    return heap_.front()->due_;
+    return heap_.front().due;
 }
 
 std::size_t RunLoop::scheduledCount() const {
@@ -163,7 +163,7 @@ void RunLoop::rearm() {
         }
         return;
     }
-    const double deadline = heap_.front()->due_;
+    const double deadline = heap_.front().due;
     if (armedDeadline_ && *armedDeadline_ == deadline) {
         return;
     }
@@ -171,31 +171,32 @@ void RunLoop::rearm() {
     armedDeadline_ = deadline;
 }
 
-bool RunLoop::earlier(const Timer& a, const Timer& b) {
-    if (a.due_ != b.due_) {
-        return a.due_ < b.due_;
+bool RunLoop::earlier(const Entry& a, const Entry& b) {
+    if (a.due != b.due) {
+        return a.due < b.due;
     }
-    return a.sequence_ < b.sequence_;
+    return a.sequence < b.sequence;
 }
 
-void RunLoop::place(std::size_t index, std::shared_ptr<Timer> timer) {
-    timer->heapIndex_ = index;
-    heap_[index] = std::move(timer);
+void RunLoop::place(std::size_t index, Entry entry) {
+    entry.timer->heapIndex_ = index;
+    heap_[index] = std::move(entry);
 }
 
 void RunLoop::push(std::shared_ptr<Timer> timer) {
+    Entry entry{timer->due_, timer->sequence_, std::move(timer)};
     heap_.emplace_back();
-    place(heap_.size() - 1, std::move(timer));
+    place(heap_.size() - 1, std::move(entry));
     siftUp(heap_.size() - 1);
 }
 
 std::shared_ptr<Timer> RunLoop::removeAt(std::size_t index) {
-    std::shared_ptr<Timer> removed = std::move(heap_[index]);
+    std::shared_ptr<Timer> removed = std::move(heap_[index].timer);
     removed->heapIndex_ = Timer::kNotScheduled;
-    std::shared_ptr<Timer> last = std::move(heap_.back());
+    Entry last = std::move(heap_.back());
     heap_.pop_back();
     if (index < heap_.size()) {
-        Timer& moved = *last;
+        Timer& moved = *last.timer;
         place(index, std::move(last));
         siftUp(index);
         siftDown(moved.heapIndex_);
@@ -204,10 +205,10 @@ std::shared_ptr<Timer> RunLoop::removeAt(std::size_t index) {
 }
 
 void RunLoop::siftUp(std::size_t index) {
-    std::shared_ptr<Timer> moving = std::move(heap_[index]);
+    Entry moving = std::move(heap_[index]);
     while (index > 0) {
         const std::size_t parent = (index - 1) / 2;
-        if (!earlier(*moving, *heap_[parent])) {
+        if (!earlier(moving, heap_[parent])) {
             break;
         }
         place(index, std::move(heap_[parent]));
@@ -217,17 +218,17 @@ void RunLoop::siftUp(std::size_t index) {
 }
 
 void RunLoop::siftDown(std::size_t index) {
-    std::shared_ptr<Timer> moving = std::move(heap_[index]);
+    Entry moving = std::move(heap_[index]);
     const std::size_t size = heap_.size();
     for (;;) {
         std::size_t child = 2 * index + 1;
         if (child >= size) {
             break;
         }
-        if (child + 1 < size && earlier(*heap_[child + 1], *heap_[child])) {
+        if (child + 1 < size && earlier(heap_[child + 1], heap_[child])) {
             ++child;
         }
-        if (!earlier(*heap_[child], *moving)) {
+        if (!earlier(heap_[child], moving)) {
             break;
         }
         place(index, std::move(heap_[child]));

@@ -21,7 +21,7 @@ class Timer;
 // What wakes the run loop at a due time. `arm` replaces any earlier deadline; the deadline is
 // on the clock's elapsed() scale and may lie in the past (then it wakes at once).
 class WakeUp {
-public:
+  public:
     virtual ~WakeUp() = default;
     virtual void arm(double elapsedDeadline) = 0;
     virtual void disarm() = 0;
@@ -31,7 +31,7 @@ public:
 };
 
 class RunLoop {
-public:
+  public:
     RunLoop(Clock& clock, std::unique_ptr<WakeUp> wakeUp);
     ~RunLoop();
     RunLoop(const RunLoop&) = delete;
@@ -52,17 +52,17 @@ public:
 
     // Keeps the run loop modal for its lifetime.
     class ModalScope {
-    public:
+      public:
         explicit ModalScope(RunLoop& runLoop) : runLoop_(runLoop) { runLoop_.beginModal(); }
         ~ModalScope() { runLoop_.endModal(); }
         ModalScope(const ModalScope&) = delete;
         ModalScope& operator=(const ModalScope&) = delete;
 
-    private:
+      private:
         RunLoop& runLoop_;
     };
 
-private:
+  private:
     friend class Timer;
     void schedule(std::shared_ptr<Timer> timer);
     // Takes the timer out of the heap (if it is there) and hands back the heap's reference,
@@ -71,17 +71,23 @@ private:
     void rearm();
 
     // The heap: heap_[0] is the earliest; each timer knows its own index, so removing any
-    // timer is O(log n).
-    static bool earlier(const Timer& a, const Timer& b);
+    // timer is O(log n). Entries carry their own key, so comparing two of them does not
+    // reach into the timers (a cache miss each, with 100,000 reminders).
+    struct Entry {
+        double due;
+        unsigned long long sequence;
+        std::shared_ptr<Timer> timer;
+    };
+    static bool earlier(const Entry& a, const Entry& b);
     void push(std::shared_ptr<Timer> timer);
     std::shared_ptr<Timer> removeAt(std::size_t index);
     void siftUp(std::size_t index);
     void siftDown(std::size_t index);
-    void place(std::size_t index, std::shared_ptr<Timer> timer);
+    void place(std::size_t index, Entry entry);
 
     Clock& clock_;
     std::unique_ptr<WakeUp> wakeUp_;
-    std::vector<std::shared_ptr<Timer>> heap_;
+    std::vector<Entry> heap_;
     unsigned long long nextSequence_ = 0;
     int modalDepth_ = 0;
     bool firing_ = false;
