@@ -27,10 +27,14 @@ for source in fuzz/*_fuzz.cpp; do
   mkdir -p "$work/corpus" "$work/artifacts"
   cp fuzz/corpus/"$target"/* "$work/corpus/"
   seeds=$(ls "$work/corpus" | wc -l)
+  options=()
+  if [ -f "fuzz/$target.dict" ]; then
+    options+=("-dict=fuzz/$target.dict")
+  fi
   start=$SECONDS
   # -timeout: one input taking this long counts as a hang; -rss_limit_mb: as a memory blow-up.
   if "build-fuzz/bin/$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
+      -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${options[@]}" "$work/corpus" \
       >"$work/log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
     echo "fuzz $target: ok, ${runs:-?} inputs in $((SECONDS - start)) s," \
