@@ -16,8 +16,8 @@ packages=(
   xvfb xauth x11-utils dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi xdotool
   # sanitizers and fuzzing
   clang libclang-rt-14-dev valgrind
-  # locales the tests switch to
-  locales
+  # locales and time zones the tests and fuzz targets switch to
+  locales tzdata
 )
 
 missing=()
