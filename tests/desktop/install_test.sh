@@ -93,6 +93,9 @@ check_tree() {
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$root/share/metainfo/$id.metainfo.xml" ||
     fail "$label: the metainfo does not launch $id.desktop"
   grep -q "<id>$id</id>" "$root/share/metainfo/$id.metainfo.xml" || fail "$label: the metainfo's id is not $id"
+  # AppStream's own check of the installed tree: the metainfo, its desktop entry and icon.
+  local out
+  out=$(appstreamcli validate-tree --no-net --explain "$root" 2>&1) || fail "$label: appstreamcli validate-tree: $out"
   [ "$failures" = "$before" ] && pass "$label: every file in its place"
   return 0
 }
