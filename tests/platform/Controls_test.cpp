@@ -196,6 +196,30 @@ TEST(TextFieldTest, ReturnTellsTheDelegateWithTheFieldAsEditorAndSendsTheAction)
     EXPECT_EQ(log.senders[0], &field);
 }
 
+TEST(TextFieldTest, FocusLeavingAnEditedFieldTellsTheDelegate) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    platform::TextField field(edit);
+    EndEditingLog delegate;
+    field.setDelegate(&delegate);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.isActiveWindow());
+
+    edit->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    QApplication::sendEvent(edit, &typed);
+    other->setFocus();
+    ASSERT_EQ(delegate.editors.size(), 1u);
+    EXPECT_EQ(delegate.editors[0], &field);
+    EXPECT_EQ(field.stringValue(), "7");
+}
+
 TEST(TextFieldTest, SelectTextSelectsEverythingAndTakesTheFocus) {
     QWidget window;
     auto* edit = new QLineEdit(&window);
