@@ -13,6 +13,7 @@
 #include "platform/Controls.h"
 #include "platform/Environment.h"
 #include "platform/Nib.h"
+#include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
 
@@ -23,12 +24,6 @@ namespace {
 void report(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
 }
-
-// FIXME: The libcanberra beeper replaces this toolkit bell once it is in the platform layer.
-class ToolkitBeeper final : public Beeper {
-  public:
-    void beep() override { QApplication::beep(); }
-};
 
 }  // namespace
 
@@ -49,7 +44,7 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
 
     SystemClock clock;
     QtPanelPresenter panels;
-    ToolkitBeeper beeper;
+    CanberraBeeper beeper;
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
 
     const std::string mainFile = "MainWindow.ui";
