@@ -1,0 +1,140 @@
+#include "Reminder.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "platform/DateFormat.h"
+#include "platform/Environment.h"
+
+namespace {
+
+// Twelve hours: the step by which a time of day already past today is moved on.
+constexpr std::int64_t kHalfDay = 43200;
+
+// Narrows to 32 bits the way two's-complement machine arithmetic wraps (defined in C++20).
+int wrapTo32(std::int64_t value) {
+    return static_cast<std::int32_t>(value);
+}
+
+// Whole seconds of an instant, the fraction dropped. Instants are held in 64 bits so that
+// times past January 2038 still work; only their difference is narrowed to 32 bits.
+std::int64_t wholeSeconds(double instant) {
+    return static_cast<std::int64_t>(instant);
+}
+
+// The delay until hr:min:sec today, moved on by 12 hours while it lies in the past, at most
+// twice; none when the time of day does not name an instant today.
+std::optional<int> delayUntilTimeOfDay(int hr, int min, int sec) {
+    // The same instant serves as "today" for the date and as "now" for the delay, so a reminder
+    // set at midnight cannot take its date from one day and its delay from the next.
+    const double now = platform::now();
+    const std::string text = "today " + platform::formatTime(hr, min, sec);
+    const std::optional<double> newDate = platform::resolveTimeToday(text, now);
+    if (!newDate) {
+        return std::nullopt;
+    }
+    std::int64_t newTimeInterval = wholeSeconds(*newDate);
+    const std::int64_t todayTimeInterval = wholeSeconds(now);
+    if (newTimeInterval < todayTimeInterval) {
+        newTimeInterval += kHalfDay;
+        if (newTimeInterval < todayTimeInterval) {
+            newTimeInterval += kHalfDay;
+        }
+    }
+    return wrapTo32(newTimeInterval - todayTimeInterval);
+}
+
+}  // namespace
+
+Reminder::~Reminder() {
+    if (timer) {
+        timer->invalidate();
+    }
+}
+
+Reminder& Reminder::setReminder(int hr, int min, int sec, platform::Timer::Action action,
+                                bool repeatsValue, bool relativeValue, bool soundValue,
+                                bool alertPanelValue, const std::string& aString) {
+    repeats = repeatsValue;
+    relative = relativeValue;
+    shouldEmitSound_ = soundValue;
+    shouldShowAlertPanel_ = alertPanelValue;
+    setStringValue(aString);
+
+    // The old timer never fires again. Whoever is running its action still holds it through
+    // the run loop, so letting go of it here is safe even from inside that action.
+    if (timer) {
+        timer->invalidate();
+        timer.reset();
+    }
+
+    std::optional<int> timeInterval;
+    if (!relative) {
+        hours = hr;
+        minutes = min;
+        seconds = sec;
+        timeInterval = delayUntilTimeOfDay(hr, min, sec);
+    } else {
+        timeInterval = convertTimeToSeconds(hr, min, sec);
+    }
+    // A time of day that names no instant schedules nothing: the reminder reads as expired
+    // rather than falling due at a meaningless moment.
+    if (timeInterval) {
+        timer = platform::Timer::scheduledTimerWithTimeInterval(
+            static_cast<double>(*timeInterval), std::move(action), std::any(weak_from_this()),
+            repeats);
+    }
+    return *this;
+}
+
+void Reminder::cancelReminder() {
+    if (timer) {
+        timer->invalidate();
+    }
+}
+
+bool Reminder::getValid() const {
+    return timer && timer->isValid();
+}
+
+void Reminder::remainingTime(int& hr, int& min, int& sec) const {
+    double timeInterval = 0.0;
+    if (timer && timer->isValid()) {
+        timeInterval = timer->timeIntervalSinceNow();
+    }
+    if (!relative) {
+        hr = hours;
+        min = minutes;
+        sec = seconds;
+        return;
+    }
+    if (timeInterval > 0) {
+        // A delay is at most a 32-bit count of seconds; the bound only keeps the conversion
+        // defined should the clock say otherwise.
+        constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+        const int whole = timeInterval >= kMax ? std::numeric_limits<std::int32_t>::max()
+                                               : static_cast<int>(timeInterval);
+        convertSecondsToTime(whole, hr, min, sec);
+    } else {
+        hr = 0;
+        min = 0;
+        sec = 0;
+    }
+}
+
+int Reminder::convertTimeToSeconds(int hr, int min, int sec) {
+    // In 64 bits nothing overflows; the narrowing then wraps as 32-bit arithmetic would.
+    return wrapTo32(std::int64_t{hr} * 3600 + std::int64_t{min} * 60 + sec);
+}
+
+void Reminder::convertSecondsToTime(int totalSeconds, int& hrs, int& mins, int& secs) {
+    hrs = totalSeconds / 3600;
+    mins = (totalSeconds % 3600) / 60;
+    secs = totalSeconds % 60;
+}
+
+std::shared_ptr<Reminder> Reminder::fromTimer(const platform::Timer& timer) {
+    const auto* reminder = std::any_cast<std::weak_ptr<Reminder>>(&timer.userInfo());
+    return reminder ? reminder->lock() : nullptr;
+}

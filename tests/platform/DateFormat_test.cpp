@@ -1,0 +1,243 @@
+#include "platform/DateFormat.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sets the time zone for the lifetime of the guard and puts back whatever was there before.
+class TimeZoneGuard {
+  public:
+    explicit TimeZoneGuard(const char* zone) {
+        if (const char* old = std::getenv("TZ")) {
+            previous_ = old;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZoneGuard() {
+        if (previous_) {
+            setenv("TZ", previous_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    TimeZoneGuard(const TimeZoneGuard&) = delete;
+    TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
+
+  private:
+    std::optional<std::string> previous_;
+};
+
+// Switches the whole process locale for the lifetime of the guard. `ok()` is false when the
+// locale is not installed on this machine.
+class LocaleGuard {
+  public:
+    explicit LocaleGuard(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
+        ok_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~LocaleGuard() { std::setlocale(LC_ALL, previous_.c_str()); }
+    LocaleGuard(const LocaleGuard&) = delete;
+    LocaleGuard& operator=(const LocaleGuard&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    std::string previous_;
+    bool ok_ = false;
+};
+
+// Monday 2019-01-07 09:05:03 UTC.
+constexpr double kMondayInJanuary = 1546851903.0;
+// Thursday 2019-03-07 12:00:00 UTC and Thursday 2019-02-07 12:00:00 UTC.
+constexpr double kThursdayInMarch = 1551960000.0;
+constexpr double kThursdayInFebruary = 1549540800.0;
+
+TEST(DateFormat, FormatsTheClockFieldsInEnglishLocales) {
+    TimeZoneGuard zone("UTC");
+    for (const char* name : {"C", "C.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(name);
+        LocaleGuard locale(name);
+        ASSERT_TRUE(locale.ok());
+        EXPECT_EQ(platform::formatDate(kMondayInJanuary, "%a"), "Mon");
+        EXPECT_EQ(platform::formatDate(kMondayInJanuary, "%d"), "07");
+        EXPECT_EQ(platform::formatDate(kMondayInJanuary, "%b"), "Jan");
+        EXPECT_EQ(platform::formatDate(kMondayInJanuary, "%H:%M:%S"), "09:05:03");
+        EXPECT_EQ(platform::uppercase(platform::formatDate(kMondayInJanuary, "%a")), "MON");
+        EXPECT_EQ(platform::uppercase(platform::formatDate(kMondayInJanuary, "%b")), "JAN");
+    }
+}
+
+TEST(DateFormat, FollowsTheLocalTimeZoneAndDropsTheFraction) {
+    TimeZoneGuard zone("Asia/Tokyo");  // UTC+9, no daylight saving
+    LocaleGuard locale("C");
+    // 09:05:03 UTC is 18:05:03 in Tokyo; a fraction never rounds up to the next second.
+    EXPECT_EQ(platform::formatDate(kMondayInJanuary + 0.999, "%H:%M:%S"), "18:05:03");
+    // Just before midnight UTC is already the next day there.
+    EXPECT_EQ(platform::formatDate(kMondayInJanuary + 15 * 3600, "%a %d"), "Tue 08");
+}
+
+TEST(DateFormat, NonEnglishMonthNamesAreUpperCasedAsUnicode) {
+    TimeZoneGuard zone("UTC");
+    {
+        LocaleGuard locale("de_DE.UTF-8");
+        if (locale.ok()) {
+            const std::string month = platform::formatDate(kThursdayInMarch, "%b");
+            EXPECT_EQ(month, "M\xC3\xA4r");                       // "Mär"
+            EXPECT_EQ(platform::uppercase(month), "M\xC3\x84R");  // "MÄR"
+            EXPECT_EQ(platform::uppercase(platform::formatDate(kThursdayInMarch, "%a")), "DO");
+        } else {
+            ADD_FAILURE() << "de_DE.UTF-8 is not installed";
+        }
+    }
+    {
+        LocaleGuard locale("fr_FR.UTF-8");
+        if (locale.ok()) {
+            const std::string month = platform::formatDate(kThursdayInFebruary, "%b");
+            EXPECT_EQ(month, "f\xC3\xA9vr.");                       // "févr."
+            EXPECT_EQ(platform::uppercase(month), "F\xC3\x89VR.");  // "FÉVR."
+        } else {
+            ADD_FAILURE() << "fr_FR.UTF-8 is not installed";
+        }
+    }
+}
+
+TEST(DateFormat, EmptyFormatGivesEmptyText) {
+    EXPECT_EQ(platform::formatDate(kMondayInJanuary, ""), "");
+    EXPECT_EQ(platform::uppercase(""), "");
+}
+
+TEST(DateFormat, TwoDigitFields) {
+    struct Case {
+        int value;
+        const char* expected;
+    };
+    const Case cases[] = {{0, "00"},
+                          {7, "07"},
+                          {59, "59"},
+                          {100, "100"},
+                          {-5, "-5"},
+                          {2147483647, "2147483647"},
+                          {-2147483647 - 1, "-2147483648"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(platform::formatTwoDigits(c.value), c.expected);
+    }
+    EXPECT_EQ(platform::formatTime(8, 5, 9), "08:05:09");
+    EXPECT_EQ(platform::formatTime(25, 1, 1), "25:01:01");
+    EXPECT_EQ(platform::formatTime(-2147483647 - 1, -2147483647 - 1, -2147483647 - 1),
+              "-2147483648:-2147483648:-2147483648");
+}
+
+// Local midnight starting 2019-01-07 in UTC.
+constexpr double kJanuarySeventhMidnight = 1546819200.0;
+
+TEST(ResolveTimeToday, AcceptsOnlyTheTodayForm) {
+    TimeZoneGuard zone("UTC");
+    const double now = kJanuarySeventhMidnight + 14 * 3600 + 0.5;  // 14:00:00.5
+    struct Case {
+        const char* text;
+        std::optional<double> secondsAfterMidnight;
+    };
+    const Case cases[] = {
+        {"today 00:00:00", 0},
+        {"today 15:30:00", 15 * 3600 + 30 * 60},
+        {"today 08:05:09", 8 * 3600 + 5 * 60 + 9},
+        {"today 23:59:59", 86399},
+        {"today 8:5:9", 8 * 3600 + 5 * 60 + 9},
+        {"today 0008:05:09", 8 * 3600 + 5 * 60 + 9},
+        {"today 23:59:60", 86400},  // a leap second carries over into the next day
+        {"today 24:00:00", std::nullopt},
+        {"today 25:00:00", std::nullopt},
+        {"today 12:60:00", std::nullopt},
+        {"today 12:00:61", std::nullopt},
+        {"today -1:00:00", std::nullopt},
+        {"today 99999999999999999999:00:00", std::nullopt},
+        {"today 12:00", std::nullopt},
+        {"today 12:00:00 ", std::nullopt},
+        {" today 12:00:00", std::nullopt},
+        {"today  12:00:00", std::nullopt},
+        {"Today 12:00:00", std::nullopt},
+        {"tomorrow 12:00:00", std::nullopt},
+        {"today 12:00:0a", std::nullopt},
+        {"today 12::00", std::nullopt},
+        {"today +1:00:00", std::nullopt},
+        {"today", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<double> resolved = platform::resolveTimeToday(c.text, now);
+        if (c.secondsAfterMidnight) {
+            ASSERT_TRUE(resolved.has_value());
+            EXPECT_EQ(*resolved, kJanuarySeventhMidnight + *c.secondsAfterMidnight);
+        } else {
+            EXPECT_FALSE(resolved.has_value());
+        }
+    }
+}
+
+TEST(ResolveTimeToday, TodayIsTheLocalDate) {
+    TimeZoneGuard zone("Europe/Berlin");
+    // 23:30 UTC on 7 January is already 00:30 on 8 January in Berlin (UTC+1 in winter).
+    const double now = kJanuarySeventhMidnight + 23.5 * 3600;
+    const std::optional<double> noon = platform::resolveTimeToday("today 12:00:00", now);
+    ASSERT_TRUE(noon.has_value());
+    EXPECT_EQ(*noon, kJanuarySeventhMidnight + 86400 + 11 * 3600);  // 8 January 11:00 UTC
+}
+
+// 2026-03-29, when Berlin moves its clocks from 02:00 CET to 03:00 CEST, and 2026-10-25, when
+// it moves them back from 03:00 CEST to 02:00 CET.
+constexpr double kSpringForwardNoon = 1774778400.0;  // 12:00 CEST = 10:00 UTC
+constexpr double kSpringForwardMidnightUtc = kSpringForwardNoon - 10 * 3600;
+constexpr double kFallBackNoon = 1792926000.0;  // 12:00 CET = 11:00 UTC
+
+TEST(ResolveTimeToday, DaylightSavingDays) {
+    TimeZoneGuard zone("Europe/Berlin");
+    LocaleGuard locale("C");
+
+    // On each side of the change the wall-clock time is honoured, so the two instants lie one
+    // hour apart though the clock reads two hours apart.
+    const auto early = platform::resolveTimeToday("today 01:30:00", kSpringForwardNoon);
+    const auto late = platform::resolveTimeToday("today 03:30:00", kSpringForwardNoon);
+    ASSERT_TRUE(early && late);
+    EXPECT_EQ(*early, kSpringForwardMidnightUtc + 0.5 * 3600);  // 01:30 CET
+    EXPECT_EQ(*late, kSpringForwardMidnightUtc + 1.5 * 3600);   // 03:30 CEST
+    EXPECT_EQ(*late - *early, 3600);
+
+    // Asked early in the morning, still in winter time, noon is summer time: the daylight
+    // saving flag is worked out for the time asked for, not carried over from `now`.
+    const double earlyMorning = kSpringForwardMidnightUtc + 0.25 * 3600;  // 00:15 CET
+    const auto noon = platform::resolveTimeToday("today 12:00:00", earlyMorning);
+    ASSERT_TRUE(noon.has_value());
+    EXPECT_EQ(*noon, kSpringForwardNoon);
+
+    // 02:30 does not exist that day; it still resolves to an instant on that day rather than
+    // to no instant, and it is not before 01:30.
+    const auto missing = platform::resolveTimeToday("today 02:30:00", kSpringForwardNoon);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_GT(*missing, *early);
+    EXPECT_EQ(platform::formatDate(*missing, "%d"), "29");
+
+    // Every time that exists on either day formats back to itself.
+    for (const double day : {kSpringForwardNoon, kFallBackNoon}) {
+        for (const char* time : {"00:00:00", "01:30:00", "01:59:59", "02:30:00", "03:00:00",
+                                 "03:30:00", "12:00:00", "23:59:59"}) {
+            if (day == kSpringForwardNoon && std::string(time).starts_with("02:")) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(time) + (day == kSpringForwardNoon ? " spring" : " autumn"));
+            const auto resolved = platform::resolveTimeToday(std::string("today ") + time, day);
+            ASSERT_TRUE(resolved.has_value());
+            EXPECT_EQ(platform::formatDate(*resolved, "%H:%M:%S"), time);
+            EXPECT_EQ(platform::formatDate(*resolved, "%d"), platform::formatDate(day, "%d"));
+        }
+    }
+}
+
+}  // namespace
