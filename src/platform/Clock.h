@@ -40,7 +40,11 @@ public:
         return wall_;
     }
     // Moves both readings so that elapsed() becomes `elapsedTarget`.
-    void advanceElapsedTo(double elapsedTarget) { advance(elapsedTarget - elapsed_); }
+    // Lands exactly on the target, so a test that steps to a due time is at that time.
+    void advanceElapsedTo(double elapsedTarget) {
+        wall_ += elapsedTarget - elapsed_;
+        elapsed_ = elapsedTarget;
+    }
     void setNow(double wall) { wall_ = wall; }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,14 +21,17 @@ class Timer;
 // What wakes the run loop at a due time. `arm` replaces any earlier deadline; the deadline is
 // on the clock's elapsed() scale and may lie in the past (then it wakes at once).
 class WakeUp {
-public:
+  public:
     virtual ~WakeUp() = default;
     virtual void arm(double elapsedDeadline) = 0;
     virtual void disarm() = 0;
+    // Called once by the run loop that takes this wake-up, with what to call when the deadline
+    // comes (its fireDueTimers). A wake-up that only records deadlines may ignore it.
+    virtual void setFireHandler(std::function<void()> fire) { (void)fire; }
 };
 
 class RunLoop {
-public:
+  public:
     RunLoop(Clock& clock, std::unique_ptr<WakeUp> wakeUp);
     ~RunLoop();
     RunLoop(const RunLoop&) = delete;
@@ -48,28 +52,46 @@ public:
 
     // Keeps the run loop modal for its lifetime.
     class ModalScope {
-    public:
+      public:
         explicit ModalScope(RunLoop& runLoop) : runLoop_(runLoop) { runLoop_.beginModal(); }
         ~ModalScope() { runLoop_.endModal(); }
         ModalScope(const ModalScope&) = delete;
         ModalScope& operator=(const ModalScope&) = delete;
 
-    private:
+      private:
         RunLoop& runLoop_;
     };
 
-private:
+  private:
     friend class Timer;
     void schedule(std::shared_ptr<Timer> timer);
-    void timerInvalidated(Timer& timer);
+    // Takes the timer out of the heap (if it is there) and hands back the heap's reference,
+    // so the caller decides when the timer may be destroyed.
+    std::shared_ptr<Timer> unschedule(Timer& timer);
     void rearm();
+
+    // The heap: heap_[0] is the earliest; each timer knows its own index, so removing any
+    // timer is O(log n). Entries carry their own key, so comparing two of them does not
+    // reach into the timers (a cache miss each, with 100,000 reminders).
+    struct Entry {
+        double due;
+        unsigned long long sequence;
+        std::shared_ptr<Timer> timer;
+    };
+    static bool earlier(const Entry& a, const Entry& b);
+    void push(std::shared_ptr<Timer> timer);
+    std::shared_ptr<Timer> removeAt(std::size_t index);
+    void siftUp(std::size_t index);
+    void siftDown(std::size_t index);
+    void place(std::size_t index, Entry entry);
 
     Clock& clock_;
     std::unique_ptr<WakeUp> wakeUp_;
-    std::vector<std::shared_ptr<Timer>> heap_;
+    std::vector<Entry> heap_;
     unsigned long long nextSequence_ = 0;
     int modalDepth_ = 0;
     bool firing_ = false;
+    std::optional<double> armedDeadline_;  // what the wake-up is armed for, if known
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,13 @@ public:
 private:
     friend class RunLoop;
 
+    static constexpr std::size_t kNotScheduled = static_cast<std::size_t>(-1);
+
+    // Stops it firing and remembers its last fire date; the action and user info stay.
+    void markInvalid();
+    // Lets go of the action and the user info (they may hold the last reference to anything).
+    void releasePayload();
+
     RunLoop& runLoop_;
     double interval_;
     Action action_;
@@ -52,6 +60,12 @@ private:
     bool firing_ = false;
     double due_;  // on the run loop clock's elapsed() scale
     unsigned long long sequence_ = 0;  // ties between equal due times keep scheduling order
+    std::size_t heapIndex_ = kNotScheduled;
+    // A repeating timer's due times are gridOrigin_ + n * interval_, computed afresh for each
+    // n rather than summed, so rounding never accumulates.
+    double gridOrigin_;
+    unsigned long long period_ = 0;
+    double lastFireDate_ = 0.0;  // wall clock; what fireDate() answers once invalid
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "support/TestDoubles.h"
 
+#include <algorithm>
+
 namespace testing_support {
 
 int ScriptedPanels::runAlertPanel(const platform::AlertPanel& panel) {
@@ -20,27 +22,33 @@ ManualEnvironment::ManualEnvironment(double wallStart)
 
 void ManualEnvironment::advance(double seconds) {
     const double target = clock.elapsed() + seconds;
-    for (;;) {
+    // Each call of fireDueTimers is one pass of the event loop. A pass leaves what was
+    // scheduled during it for the next pass, so at one instant there may be several; a chain
+    // of timers that keeps scheduling due timers would never end, hence the bound.
+    constexpr int kMaxPassesAtOneInstant = 1000;
+    int passesHere = 0;
+    double instant = clock.elapsed();
+    while (!runLoop().isModal()) {
         const auto next = runLoop().nextDueTime();
-        if (!next || *next > target) {
+        // A callback may have moved the clock past the target (a panel's hook does).
+        if (!next || *next > std::max(target, clock.elapsed())) {
             break;
         }
         if (*next > clock.elapsed()) {
             clock.advanceElapsedTo(*next);
         }
+        if (clock.elapsed() != instant) {
+            instant = clock.elapsed();
+            passesHere = 0;
+        }
+        if (++passesHere > kMaxPassesAtOneInstant) {
+            break;
+        }
         runLoop().fireDueTimers();
-        // A due timer that cannot fire now (modal) would stop time here; leave it to the caller.
-        if (runLoop().isModal()) {
-            break;
-        }
-        const auto after = runLoop().nextDueTime();
-        if (after && *after <= clock.elapsed()) {
-            // Still due: every timer due now has had its turn once.
-            break;
-        }
     }
-    clock.advanceElapsedTo(target);
-    runLoop().fireDueTimers();
+    if (clock.elapsed() < target) {
+        clock.advanceElapsedTo(target);
+    }
 }
 
 void ManualEnvironment::jump(double seconds) {

@@ -18,34 +18,38 @@ namespace testing_support {
 // Records every panel and answers with the next scripted answer (default: 1, the default
 // button). A hook may run while the panel is "open", to look at the program mid-panel.
 class ScriptedPanels final : public platform::PanelPresenter {
-public:
+  public:
     int runAlertPanel(const platform::AlertPanel& panel) override;
 
     void answerNext(int answer) { answers_.push_back(answer); }
-    void whileOpen(std::function<void(const platform::AlertPanel&)> hook) { hook_ = std::move(hook); }
+    void whileOpen(std::function<void(const platform::AlertPanel&)> hook) {
+        hook_ = std::move(hook);
+    }
 
     const std::vector<platform::AlertPanel>& shown() const { return shown_; }
     void clear() { shown_.clear(); }
 
-private:
+  private:
     std::deque<int> answers_;
     std::vector<platform::AlertPanel> shown_;
     std::function<void(const platform::AlertPanel&)> hook_;
 };
 
 class CountingBeeper final : public platform::Beeper {
-public:
+  public:
     void beep() override { ++count; }
     int count = 0;
 };
 
 // A current environment on a manual clock with no wake-up: time moves only by advance().
 class ManualEnvironment {
-public:
+  public:
     explicit ManualEnvironment(double wallStart = 1'700'000'000.0);
 
     // Moves the clock on by `seconds`, stopping at each due time on the way and firing what
-    // falls due there, as a real run loop would; ends exactly `seconds` later.
+    // falls due there, as a real run loop would; ends exactly `seconds` later (or later, if a
+    // callback moved the clock on). While modal nothing fires: the clock just moves; after
+    // endModal, advance(0) is the next pass of the event loop.
     void advance(double seconds);
     // Moves the clock in one jump (as a suspend does) and then fires what fell due.
     void jump(double seconds);

@@ -1,0 +1,86 @@
+#include "platform/Timer.h"
+
+#include <cmath>
+
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "platform/RunLoop.h"
+
+namespace platform {
+
+namespace {
+
+// A repeating timer never repeats faster than this (also when asked for 0 or less): at most
+// ten firings a second, so a zero interval cannot keep the event loop busy.
+constexpr double kMinimumRepeatInterval = 0.1;
+
+}  // namespace
+
+std::shared_ptr<Timer> Timer::scheduledTimerWithTimeInterval(double seconds, Action action,
+                                                             std::any userInfo, bool repeats) {
+    RunLoop& runLoop = Environment::current().runLoop();
+    const double delay = seconds > 0.0 ? seconds : 0.0;  // also catches NaN
+    double interval = delay;
+    if (repeats && !(interval >= kMinimumRepeatInterval)) {
+        interval = kMinimumRepeatInterval;
+    }
+    const double due = runLoop.clock().elapsed() + delay;
+    auto timer = std::make_shared<Timer>(runLoop, interval, std::move(action), std::move(userInfo),
+                                         repeats, due);
+    runLoop.schedule(timer);
+    return timer;
+}
+
+Timer::Timer(RunLoop& runLoop, double interval, Action action, std::any userInfo, bool repeats,
+             double due)
+    : runLoop_(runLoop),
+      interval_(interval),
+      action_(std::move(action)),
+      userInfo_(std::move(userInfo)),
+      repeats_(repeats),
+      due_(due),
+      gridOrigin_(due) {}
+
+void Timer::invalidate() {
+    if (!valid_) {
+        return;
+    }
+    markInvalid();
+    // Holds the run loop's reference until the end, in case it was the last one.
+    const std::shared_ptr<Timer> keepAlive = runLoop_.unschedule(*this);
+    if (!firing_) {
+        releasePayload();
+    }
+    // Otherwise the run loop lets go of the payload once the running action returns.
+}
+
+void Timer::markInvalid() {
+    lastFireDate_ = fireDate();
+    valid_ = false;
+}
+
+void Timer::releasePayload() {
+    // Moved out first: destroying them may run code that looks at this timer again.
+    Action action;
+    action.swap(action_);
+    std::any userInfo;
+    userInfo.swap(userInfo_);
+}
+
+double Timer::fireDate() const {
+    if (!valid_) {
+        return lastFireDate_;
+    }
+    const Clock& clock = runLoop_.clock();
+    return clock.now() + (due_ - clock.elapsed());
+}
+
+double Timer::timeIntervalSinceNow() const {
+    if (valid_) {
+        return due_ - runLoop_.clock().elapsed();
+    }
+    // An invalid timer may have outlived its run loop; ask the installed clock, if any.
+    return Environment::isInstalled() ? lastFireDate_ - platform::now() : 0.0;
+}
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#include "platform/qt/TimerFdWakeUp.h"
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <QSocketNotifier>
+
+namespace platform {
+
+namespace {
+
+// Past this (about 3 million years) a deadline means "never": time_t and the kernel need not
+// represent it.
+constexpr double kNeverDeadline = 1e14;
+
+}  // namespace
+
+TimerFdWakeUp::TimerFdWakeUp() {
+    fd_ = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd_ < 0) {
+        std::fprintf(stderr, "chimora: cannot create a timer: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                     [this] { onReadable(); });
+}
+
+TimerFdWakeUp::~TimerFdWakeUp() {
+    notifier_.reset();  // before the fd it watches is closed
+    ::close(fd_);
+}
+
+void TimerFdWakeUp::arm(double elapsedDeadline) {
+    if (!(elapsedDeadline < kNeverDeadline)) {
+        disarm();
+        return;
+    }
+    itimerspec spec{};
+    if (elapsedDeadline > 0.0) {
+        const double seconds = std::floor(elapsedDeadline);
+        // Rounded up, so the kernel never wakes before the due time.
+        auto nanoseconds = static_cast<long>(std::ceil((elapsedDeadline - seconds) * 1e9));
+        auto wholeSeconds = static_cast<time_t>(seconds);
+        if (nanoseconds >= 1'000'000'000L) {
+            nanoseconds -= 1'000'000'000L;
+            ++wholeSeconds;
+        }
+        spec.it_value.tv_sec = wholeSeconds;
+        spec.it_value.tv_nsec = nanoseconds;
+    }
+    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) {
+        // All zero would disarm; any instant in the past wakes at once.
+        spec.it_value.tv_nsec = 1;
+    }
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void TimerFdWakeUp::disarm() {
+    // Setting a zero time also clears an expiry not yet read, so the fd is quiet.
+    const itimerspec spec{};
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void TimerFdWakeUp::setFireHandler(std::function<void()> fire) {
+    fire_ = std::move(fire);
+}
+
+void TimerFdWakeUp::onReadable() {
+    // Read first, whatever happens next: an expired timerfd stays readable until read, and
+    // would wake every pass of the event loop (and of a panel's nested one).
+    std::uint64_t expirations = 0;
+    const ssize_t got = ::read(fd_, &expirations, sizeof expirations);
+    if (got != static_cast<ssize_t>(sizeof expirations)) {
+        return;  // EAGAIN: disarmed or re-armed since the notifier saw it
+    }
+    ++wakeCount_;
+    if (fire_) {
+        fire_();
+    }
+}
+
+std::unique_ptr<WakeUp> makeTimerFdWakeUp() {
+    return std::make_unique<TimerFdWakeUp>();
+}
+
+}  // namespace platform
