@@ -104,6 +104,9 @@ class ReminderController final : public platform::NibObject,
     platform::Slider* secondsSlider = nullptr;
     platform::TextField* timeField = nullptr;
 
+    // Set while an end of editing is being handled (see textDidEndEditing).
+    bool endingEdit_ = false;
+
     // Empty until launch; then the list lives, and is never replaced, until the process ends.
     std::vector<std::shared_ptr<Reminder>> reminderArray;
 };

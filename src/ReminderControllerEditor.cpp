@@ -104,8 +104,16 @@ void ReminderController::takeIntValueFrom(Control* sender) {
 }
 
 void ReminderController::textDidEndEditing(const platform::Notification& notification) {
+    // Selecting the field's text takes the focus back, which may end the edit of the field the
+    // focus was going to, from inside this call. That end was never the user's: ignore it,
+    // rather than have two fields hand the focus back and forth for ever.
+    if (endingEdit_) {
+        return;
+    }
+    endingEdit_ = true;
     const auto found = notification.userInfo.find("NSFieldEditor");
     takeIntValueFrom(found != notification.userInfo.end() ? found->second : nullptr);
+    endingEdit_ = false;
     // Every end of editing in a time field sounds, accepted or refused.
     platform::beep();
 }
