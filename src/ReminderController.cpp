@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Reminder.h"
 #include "platform/Image.h"
 #include "platform/Panels.h"
 #include "platform/Timer.h"

@@ -3,10 +3,15 @@
 #include <memory>
 #include <vector>
 
-#include "Reminder.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Nib.h"
+
+class Reminder;
+
+namespace platform {
+class Timer;
+}
 
 // The controller of the main window: it owns the list of reminders and drives everything the
 // window shows.

@@ -2,6 +2,7 @@
 // day never set to repeat, and the selected reminder loaded into the editor.
 #include "ReminderController.h"
 
+#include "Reminder.h"
 #include "platform/DateFormat.h"
 #include "platform/Panels.h"
 

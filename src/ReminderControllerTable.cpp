@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Reminder.h"
 #include "platform/DateFormat.h"
 #include "platform/Environment.h"
 #include "platform/Image.h"
