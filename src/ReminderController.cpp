@@ -171,14 +171,17 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
         sound, panel, reminderMessageField->stringValue());
 
     // Callers never pass a row beyond the end; one that did would append.
+    int row = rowIndex;
     if (rowIndex >= 0 && static_cast<std::size_t>(rowIndex) <= reminderArray.size()) {
         reminderArray.insert(reminderArray.begin() + rowIndex, std::move(reminder));
-        remindersTable->selectRow(rowIndex, false);
     } else {
         reminderArray.push_back(std::move(reminder));
-        remindersTable->selectRow(static_cast<int>(reminderArray.size()) - 1, false);
+        row = static_cast<int>(reminderArray.size()) - 1;
     }
+    // The table learns of the new row before it is selected: a table selects only rows it
+    // knows, and an appended row is new to it.
     remindersTable->reloadData();
+    remindersTable->selectRow(row, false);
     return true;
 }
 
