@@ -108,8 +108,14 @@ Matrix::Matrix(QWidget* container) : Control(container) {
         button->setCheckable(true);
         group->addButton(button);
         cells_.push_back(std::make_unique<Cell>(button));
-        // Only the user's click sends the matrix's action, with the matrix as sender.
-        QObject::connect(button, &QAbstractButton::clicked, context(), [this] { sendAction(); });
+        // The user picking a cell sends the matrix's action, with the matrix as sender: by a
+        // click, a mnemonic, or an assistive tool's "toggle" (which checks the button without
+        // clicking it). Code selects cells with the button's signals blocked, so sends nothing.
+        QObject::connect(button, &QAbstractButton::toggled, context(), [this](bool checked) {
+            if (checked) {
+                sendAction();
+            }
+        });
     }
 }
 
