@@ -43,6 +43,14 @@ if out=$(appstreamcli validate --no-net --explain "$packaging/$id.metainfo.xml" 
 else
   fail "appstreamcli validate: $out"
 fi
+# The metainfo's screenshot is the one the repository keeps (its address names the file).
+shot=$(sed -n 's|.*<image>https://raw.githubusercontent.com/chimora/chimora/main/\(.*\)</image>.*|\1|p' \
+  "$packaging/$id.metainfo.xml")
+if [ -n "$shot" ] && [ -f "$packaging/../$shot" ]; then
+  pass "metainfo screenshot $shot exists"
+else
+  fail "the metainfo's screenshot '${shot:-none}' is not a file of the repository"
+fi
 out=$(groff -man -ww -z "$packaging/chimora.1" 2>&1) || true
 if [ -z "$out" ]; then pass "manual page formats without warnings"; else fail "groff: $out"; fi
 
