@@ -25,7 +25,9 @@ build_and_test() {
 
 # The sanitizers abort at the first error; LeakSanitizer reports leaks at exit except those of
 # the toolkit named in lsan.supp. Set for the build too: test discovery runs the test programs.
-# The install test only copies files, and stays out.
+# The end-to-end test stays in: it checks the sanitized program's exit status after Quit, so a
+# leak or an error anywhere in a real session fails it. The install test (label "install")
+# packages and installs files, which sanitizers add nothing to, and stays out.
 sanitized_build_and_test() {
   export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
