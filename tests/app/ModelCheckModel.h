@@ -48,7 +48,7 @@ struct ModelReminder {
     double origin = 0;    // a repeating reminder fires at origin + n * interval
     double interval = 0;  //
     long long period = 0;
-    unsigned long long sequence = 0;  // the run loop's order among timers due at one instant
+    unsigned long long sequence = 0;  // the order of scheduling: first among timers due at once
 };
 
 struct EditorModel {
@@ -248,7 +248,7 @@ class Model {
         }
         r.period = next;
         r.due = r.origin + static_cast<double>(next) * r.interval;
-        r.sequence = ++sequence_;
+        // It keeps its place in the order of scheduling among timers due at one instant.
     }
 
     // The earliest due instant of a pending reminder.

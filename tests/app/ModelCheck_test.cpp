@@ -11,6 +11,7 @@
 // Environment variables, for a longer run than the four sessions of 2,000 steps CI runs:
 //   CHIMORA_MODEL_CHECK_STEPS=N  steps per session (default 2000)
 //   CHIMORA_MODEL_CHECK_SEED=S   sessions from seeds S, S+1, S+2, S+3 instead of the fixed ones
+//   CHIMORA_MODEL_CHECK_SHRINK_SECONDS=T  how long a failure's steps are shrunk (default 60)
 // e.g. one long session (the seed is printed as each session starts):
 //   CHIMORA_MODEL_CHECK_STEPS=200000 CHIMORA_MODEL_CHECK_SEED=7 QT_QPA_PLATFORM=offscreen
 //     build/bin/app_tests --gtest_filter='Seeds/ModelCheck.*/0'
@@ -52,7 +53,8 @@ std::optional<Failure> runSession(const Scenario& scenario, const std::vector<St
 // halving the chunk down to single steps; every candidate runs from a fresh launch.
 std::vector<Step> shrink(const Scenario& scenario, std::vector<Step> steps, Failure& failure) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    const char* budget = std::getenv("CHIMORA_MODEL_CHECK_SHRINK_SECONDS");
+    const auto deadline = Clock::now() + std::chrono::seconds(budget ? std::atoi(budget) : 60);
     steps.resize(std::min(steps.size(), failure.step));
     for (std::size_t chunk = std::max<std::size_t>(steps.size() / 2, 1); chunk >= 1; chunk /= 2) {
         for (std::size_t i = 0; i < steps.size() && Clock::now() < deadline;) {
