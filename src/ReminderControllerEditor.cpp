@@ -105,9 +105,9 @@ void ReminderController::takeIntValueFrom(Control* sender) {
 }
 
 void ReminderController::textDidEndEditing(const platform::Notification& notification) {
-    // Selecting the field's text takes the focus back, which may end the edit of the field the
-    // focus was going to, from inside this call. That end was never the user's: ignore it,
-    // rather than have two fields hand the focus back and forth for ever.
+    // Selecting the field's text may take the focus, and so end the edit of the field that
+    // had it, from inside this call. That end was never the user's: ignore it, rather than
+    // have two fields hand the focus back and forth.
     if (endingEdit_) {
         return;
     }

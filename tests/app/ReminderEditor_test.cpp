@@ -90,10 +90,15 @@ TEST_F(EditorTest, LeavingAnEditedFieldOrPressingReturnEndsItsEdit) {
     EXPECT_EQ(ui.hoursField->stringValue(), "00");
     EXPECT_EQ(ui.hoursSlider->intValue(), 0);
     EXPECT_EQ(app.env.beeper.count, 1);
+    // The user moved on: the field's text is selected for later, but the focus stays where
+    // the user put it.
+    EXPECT_EQ(hours->selectedText(), "00");
+    EXPECT_TRUE(lineEdit(ui.secondsField)->hasFocus());
 
     QLineEdit* minutes = lineEdit(ui.minutesField);
     minutes->setFocus();
     ASSERT_TRUE(minutes->hasFocus());
+    app.forgetBeepsAndPanels();
     minutes->selectAll();
     type(minutes, "7");
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -101,8 +106,9 @@ TEST_F(EditorTest, LeavingAnEditedFieldOrPressingReturnEndsItsEdit) {
     EXPECT_EQ(ui.minutesField->stringValue(), "07");
     EXPECT_EQ(ui.minutesSlider->intValue(), 7);
     EXPECT_EQ(minutes->selectedText(), "07");
+    EXPECT_TRUE(minutes->hasFocus());
     // The field's own action applies the same rule again, silently: one beep for the edit.
-    EXPECT_EQ(app.env.beeper.count, 2);
+    EXPECT_EQ(app.env.beeper.count, 1);
 }
 
 TEST_F(EditorTest, MovingASliderWritesItsFieldWithoutBeepOrSelection) {

@@ -37,7 +37,7 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
     }
 
     QApplication::setApplicationName(QStringLiteral("Chimora"));
-    QApplication::setDesktopFileName(QStringLiteral("chimora"));
+    QApplication::setDesktopFileName(QStringLiteral(CHIMORA_APP_ID));
     QApplication qtApplication(argc, argv);
     // The application ends through its delegate only: closing the main window asks it, and
     // the info panel only hides when closed.

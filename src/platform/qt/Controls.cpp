@@ -89,6 +89,10 @@ int Cell::tag() const {
 
 namespace {
 
+// The line edit whose editing just ended because the focus left it, while its delegate is
+// being told; null otherwise.
+const QLineEdit* fieldBeingLeft = nullptr;
+
 QAbstractButton* buttonOf(const Cell& cell) {
     return static_cast<QAbstractButton*>(cell.object());
 }
@@ -173,11 +177,30 @@ void Matrix::selectCell(Cell* cell) {
 // ---- TextField
 
 TextField::TextField(QLineEdit* edit) : Control(edit), edit_(edit), label_(nullptr) {
-    QObject::connect(edit, &QLineEdit::returnPressed, context(), [this] { sendAction(); });
-    // Return, or the focus leaving a changed field.
+    // Return ends editing whether or not the text changed (Qt says so just before it reports
+    // the end of editing).
+    QObject::connect(edit, &QLineEdit::returnPressed, context(), [this] {
+        edited_ = true;
+        sendAction();
+    });
+    // Editing ends on Return, or when the focus leaves a field the user has typed in since it
+    // last ended. Merely passing through a field (Tab, a click elsewhere) edits nothing, so the
+    // delegate hears nothing of it.
+    QObject::connect(edit, &QLineEdit::textEdited, context(), [this] { edited_ = true; });
     QObject::connect(edit, &QLineEdit::editingFinished, context(), [this] {
+        if (!edited_) {
+            return;
+        }
+        edited_ = false;
         if (delegate_) {
+            // An edit that ended because the focus moved on: while the delegate hears of it,
+            // selecting the field's text must not pull the focus back (see selectText).
+            const QLineEdit* const outer = fieldBeingLeft;
+            if (!edit_->hasFocus()) {
+                fieldBeingLeft = edit_;
+            }
             delegate_->textDidEndEditing(Notification{{{"NSFieldEditor", this}}});
+            fieldBeingLeft = outer;
         }
     });
 }
@@ -207,7 +230,11 @@ void TextField::setStringValue(std::string_view text) {
 void TextField::selectText() {
     if (edit_) {
         edit_->selectAll();
-        edit_->setFocus(Qt::OtherFocusReason);
+        // The user's move of the focus wins over a selection made as the field is left;
+        // taking the focus back would make every field hold on to it once edited.
+        if (edit_ != fieldBeingLeft) {
+            edit_->setFocus(Qt::OtherFocusReason);
+        }
     } else if (label_->textInteractionFlags() & Qt::TextSelectableByMouse) {
         label_->setSelection(0, static_cast<int>(label_->text().size()));
         label_->setFocus(Qt::OtherFocusReason);
