@@ -80,11 +80,8 @@ class Model {
             (matrix == kRepeatOnOff && tag == 1 && !editor.repeatsEnabled)) {
             return;  // a disabled cell takes no click
         }
-        // The matrix sends its action when a cell becomes selected; a click on the cell that is
-        // selected already sends nothing (the Qt matrix acts on the cell's toggle).
-        if (editor.tag[matrix] == tag) {
-            return;
-        }
+        // Every click on an enabled cell sends the matrix's action, also on the cell that is
+        // selected already.
         editor.tag[matrix] = tag;
         if (matrix == kAbsoluteRelative) {
             if (tag == 0) {
