@@ -11,7 +11,7 @@ packages=(
   # sound: the theme's bell, ALSA's file plugin for capturing it under test
   sound-theme-freedesktop libasound2-plugins alsa-utils
   # artwork and packaging
-  librsvg2-bin imagemagick libtiff-tools desktop-file-utils appstream file dpkg-dev
+  librsvg2-bin imagemagick libtiff-tools desktop-file-utils appstream file dpkg-dev groff-base
   # end-to-end: a real X server and the accessibility bus
   xvfb xauth x11-utils dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi xdotool
   # benchmarks: the window probe watches the X server through xcb
