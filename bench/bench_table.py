@@ -78,13 +78,15 @@ def main():
                  ms(counter(name, "first_due_to_last_fired_max_us", 1e-3)), ""))
 
     section("Controller on MainWindow.ui, window shown offscreen")
-    ticks = {n: timed(f"BM_RefreshTick/{n}") for n in (10, 10000, 100000)}
-    for n, label in ((10, "10"), (10000, "10,000"), (100000, "100,000")):
-        rows.append((f"  refresh tick (clock, table, repaint), {label} reminders",
-                     ms(ticks[n]), "same as 10" if n != 10 else ""))
-    if ticks[10] and ticks[100000]:
-        rows.append(("  ... tick with 100,000 / tick with 10",
-                     f"{ticks[100000] / ticks[10]:.2f}x", "about 1x"))
+    sizes = ((10, "10"), (10000, "10,000"), (100000, "100,000"))
+    for mode, how in ((0, "changes painted"), (1, "whole window repainted")):
+        ticks = {n: timed(f"BM_RefreshTick/{n}/{mode}") for n, _ in sizes}
+        for n, label in sizes:
+            rows.append((f"  refresh tick, {how}: {label} reminders", ms(ticks[n]),
+                         "same as 10" if n != 10 else ""))
+        if ticks[10] and ticks[100000]:
+            rows.append(("  ... tick with 100,000 / tick with 10",
+                         f"{ticks[100000] / ticks[10]:.2f}x", "about 1x"))
     name = "BM_Add100000/iterations:3"
     add = timed(name)
     rows.append(("  add 100,000 reminders (relative 1 h), mean of 3",

@@ -118,9 +118,12 @@ class LaunchedApp {
         }
     }
 
-    // Lays out what the last reload changed and paints the whole window now.
-    void paint() {
-        QCoreApplication::processEvents();
+    // Runs what the event loop would after a reload: the layout and the paint of whatever the
+    // reload marked as changed.
+    void settle() { QCoreApplication::processEvents(); }
+    // Paints the whole window now, changed or not.
+    void repaintAll() {
+        settle();
         editor.mainWindow->widget()->repaint();
     }
 
@@ -137,17 +140,19 @@ class LaunchedApp {
 };
 
 // One tick of the once-a-second refresh, as the refresh timer runs it: the clock fields and
-// the table reloaded, then the window painted. The clock moves one second per tick, so every
-// countdown shown changes.
+// the table reloaded, then what changed painted, as the event loop paints it; with a second
+// argument of 1 the whole window is repainted instead. The clock moves one second per tick, so
+// every countdown shown changes.
 void BM_RefreshTick(benchmark::State& state) {
     LaunchedApp app;
     if (!app.launched()) {
         state.SkipWithError("MainWindow.ui did not load");
         return;
     }
+    const bool wholeWindow = state.range(1) != 0;
     app.composeOneHour("Tea is ready");
     app.add(static_cast<int>(state.range(0)));
-    app.paint();
+    app.repaintAll();
     if (app.controller->reminders().size() != static_cast<std::size_t>(state.range(0))) {
         state.SkipWithError("the controller refused a reminder");
         return;
@@ -155,10 +160,16 @@ void BM_RefreshTick(benchmark::State& state) {
     for (auto _ : state) {
         app.clock.advance(1.0);
         app.controller->reloadData();
-        app.paint();
+        if (wholeWindow) {
+            app.repaintAll();
+        } else {
+            app.settle();
+        }
     }
 }
-BENCHMARK(BM_RefreshTick)->Arg(10)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshTick)
+    ->ArgsProduct({{10, 10'000, 100'000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Allocated heap bytes: the main arena's blocks in use plus the blocks it mapped on its own.
 std::size_t heapInUse() {
@@ -183,7 +194,7 @@ void BM_Add100000(benchmark::State& state) {
         const std::size_t before = heapInUse();
         state.ResumeTiming();
         app->add(kReminders);
-        app->paint();
+        app->settle();
         state.PauseTiming();
         const std::size_t after = heapInUse();
         bytesPerReminder = (static_cast<double>(after) - static_cast<double>(before)) / kReminders;
