@@ -76,6 +76,8 @@ def main():
                  ms(counter(name, "first_due_to_last_fired_median_us", 1e-3)), ""))
     rows.append(("  ... worst of 5",
                  ms(counter(name, "first_due_to_last_fired_max_us", 1e-3)), ""))
+    rows.append(("  ... the last one's own lateness (median of 5)",
+                 ms(counter(name, "last_lateness_median_us", 1e-3)), ""))
 
     section("Controller on MainWindow.ui, window shown offscreen")
     sizes = ((10, "10"), (10000, "10,000"), (100000, "100,000"))
