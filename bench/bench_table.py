@@ -126,20 +126,22 @@ def main():
         figure = "n/a" if a is None or b is None else \
             f"{a:.1f} / {b:.1f} {unit} = {a / b:.2f}x"
         rows.append((f"  {label}: chimora / empty Qt window ({count} runs)", figure, target))
-    for program, label in (("idle-chimora", "chimora"), ("idle-minimal", "empty Qt window")):
-        samples = runs.get(program, [])
-        if not samples:
+    idle_runs = [(program, s) for program in ("idle-minimal", "idle-chimora")
+                 for s in runs.get(program, [])]
+    if not idle_runs:
+        rows.append(("  CPU while idle", "n/a", ""))
+    for program, s in idle_runs:
+        label = "chimora" if program == "idle-chimora" else "empty Qt window"
+        if "idle_s" not in s:
             rows.append((f"  CPU while idle, {label}", "n/a", ""))
             continue
-        s = samples[-1]
         span = float(s["idle_s"])
         sched = float(s["idle_cpu_sched_s"]) * 1e3
         stat = float(s["idle_cpu_stat_s"]) * 1e3
-        what = ""
         if "reminders" in s:
             n = int(s["reminders"])
-            what = f", {n} reminders counting down" if n else ", empty list"
-        rows.append((f"  CPU in {span:g} s idle, {label}{what}",
+            label += f", {n} reminders counting down" if n else ", empty list"
+        rows.append((f"  CPU in {span:g} s idle, {label}",
                      f"{sched:.1f} ms ({sched * 60 / span:.1f} ms/min); "
                      f"utime+stime {stat:.0f} ms",
                      "< 20 ms/min" if program == "idle-chimora" else ""))

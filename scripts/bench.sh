@@ -42,7 +42,7 @@ for program in "$bin"/*_bench; do
     --benchmark_out_format=json >>"$log" 2>&1
 done
 
-echo "== whole process under Xvfb: $runs runs each, then ${idle} s idle"
+echo "== whole process under Xvfb: $runs runs each, then three times ${idle} s idle"
 display_file=$runtime/display
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >>"$log" 2>&1 &
 xvfb_pid=$!
@@ -66,15 +66,13 @@ if [ -x "$bin/chimora" ]; then
     probe minimal -- "$bin/minimal_window"
     probe chimora -- "$bin/chimora"
   done
-  # Both idle at once: the empty window first, so Chimora holds the keyboard focus for the
-  # reminders typed into it.
-  probe idle-minimal --idle "$idle" -- "$bin/minimal_window" &
-  idle_minimal=$!
-  sleep 2
+  # One after the other: anything else on the display (focus changes, typing) would wake the
+  # program being measured.
+  probe idle-minimal --idle "$idle" -- "$bin/minimal_window"
+  probe "idle-chimora reminders=0" --idle "$idle" -- "$bin/chimora"
   CHIMORA_BENCH_SHOT=$results/idle-chimora.png \
     probe "idle-chimora reminders=10" --after "bash bench/add_ten_reminders.sh" \
       --idle "$idle" -- "$bin/chimora"
-  wait "$idle_minimal"
 else
   echo "(no $bin/chimora: the whole-process figures are left out)" | tee -a "$log"
 fi
