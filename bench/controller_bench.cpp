@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,19 +79,20 @@ class LaunchedApp {
     LaunchedApp() {
         const std::optional<std::string> path = platform::Bundle::pathForResource("MainWindow.ui");
         if (!path) {
+            error = "MainWindow.ui is not among the resources";
             return;
         }
         const platform::ClassRegistry registry{
             {"ReminderController", [] { return std::make_unique<ReminderController>(); }},
             {"InfoController", [] { return std::make_unique<InfoController>(); }},
         };
-        std::string error;
         nib_ = platform::Nib::load(*path, {&editor}, registry, error);
         if (!nib_) {
             return;
         }
         controller = dynamic_cast<ReminderController*>(nib_->object("ReminderController"));
         if (controller == nullptr) {
+            error = "MainWindow.ui created no ReminderController";
             return;
         }
         application_ = std::make_unique<platform::Application>(controller);
@@ -133,6 +135,7 @@ class LaunchedApp {
     platform::Environment environment{clock, nullptr, panels, beeper};
     EditorOutlets editor;
     ReminderController* controller = nullptr;
+    std::string error;  // why the launch failed
 
   private:
     std::unique_ptr<platform::Nib> nib_;
@@ -146,7 +149,7 @@ class LaunchedApp {
 void BM_RefreshTick(benchmark::State& state) {
     LaunchedApp app;
     if (!app.launched()) {
-        state.SkipWithError("MainWindow.ui did not load");
+        state.SkipWithError(app.error.c_str());
         return;
     }
     const bool wholeWindow = state.range(1) != 0;
@@ -187,7 +190,7 @@ void BM_Add100000(benchmark::State& state) {
         state.PauseTiming();
         auto app = std::make_unique<LaunchedApp>();
         if (!app->launched()) {
-            state.SkipWithError("MainWindow.ui did not load");
+            state.SkipWithError(app->error.c_str());
             return;
         }
         app->composeOneHour("");
