@@ -54,9 +54,18 @@ public:
 
     QObject* object() const { return object_; }
 
+protected:
+    // The context of the wrapper's own signal connections: they end with the wrapper, even
+    // while its widget lives on.
+    QObject* context() const { return context_.get(); }
+
 private:
     QObject* const object_;
+    const std::unique_ptr<QObject> context_;
     ActionHandler action_;
+    // The focus policy the widget had before it was made to refuse the focus; -1 while it has
+    // not been changed.
+    int focusPolicyBeforeRefusing_ = -1;
 };
 
 // One radio cell of a Matrix: a QAbstractButton carrying the integer property "tag".

@@ -19,12 +19,16 @@ public:
     // the file is missing or unreadable.
     static std::shared_ptr<const Image> fromFile(const std::string& path);
 
-    explicit Image(std::unique_ptr<QIcon> icon);
+    // `name` is what the image stands for, e.g. "Valid": screen readers read it out where the
+    // image is shown.
+    explicit Image(std::unique_ptr<QIcon> icon, std::string name = {});
     ~Image();
     const QIcon& icon() const { return *icon_; }
+    const std::string& name() const { return name_; }
 
 private:
     std::unique_ptr<QIcon> icon_;
+    std::string name_;
 };
 
 }  // namespace platform

@@ -1,0 +1,264 @@
+// The control wrappers of Controls.h over real Qt widgets (the table view is in TableView.cpp).
+//
+// Each wrapper connects its widget's *user* signal (clicked, triggered, returnPressed, a
+// slider's valueChanged) to sendAction(); code that changes a control does so with the
+// widget's signals blocked or through a setter that emits no user signal, so it never sends
+// the action.
+#include "platform/Controls.h"
+
+#include <utility>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVariant>
+#include <QWidget>
+
+#include "platform/Image.h"
+
+namespace platform {
+
+// ---- Control
+
+Control::Control(QObject* object) : object_(object), context_(std::make_unique<QObject>()) {}
+
+Control::~Control() = default;
+
+void Control::setEnabled(bool enabled) {
+    if (auto* widget = qobject_cast<QWidget*>(object_)) {
+        widget->setEnabled(enabled);
+    } else if (auto* action = qobject_cast<QAction*>(object_)) {
+        action->setEnabled(enabled);
+    }
+}
+
+bool Control::isEnabled() const {
+    if (auto* widget = qobject_cast<QWidget*>(object_)) {
+        return widget->isEnabled();
+    }
+    if (auto* action = qobject_cast<QAction*>(object_)) {
+        return action->isEnabled();
+    }
+    return false;
+}
+
+void Control::setRefusesFirstResponder(bool refuses) {
+    // A matrix is the container and its cells: the cells are what would take the focus.
+    if (auto* matrix = dynamic_cast<Matrix*>(this)) {
+        for (const auto& cell : matrix->cells()) {
+            cell->setRefusesFirstResponder(refuses);
+        }
+    }
+    auto* widget = qobject_cast<QWidget*>(object_);
+    if (!widget) {
+        return;
+    }
+    if (refuses) {
+        if (focusPolicyBeforeRefusing_ < 0) {
+            focusPolicyBeforeRefusing_ = widget->focusPolicy();
+        }
+        widget->clearFocus();
+        widget->setFocusPolicy(Qt::NoFocus);
+    } else if (focusPolicyBeforeRefusing_ >= 0) {
+        widget->setFocusPolicy(static_cast<Qt::FocusPolicy>(focusPolicyBeforeRefusing_));
+        focusPolicyBeforeRefusing_ = -1;
+    }
+}
+
+void Control::sendAction() {
+    // A copy: the action may replace this control's action while it runs.
+    const ActionHandler action = action_;
+    if (action) {
+        action(this);
+    }
+}
+
+// ---- Cell and Matrix
+
+Cell::Cell(QAbstractButton* button) : Control(button) {}
+
+int Cell::tag() const {
+    return object()->property("tag").toInt();
+}
+
+namespace {
+
+QAbstractButton* buttonOf(const Cell& cell) {
+    return static_cast<QAbstractButton*>(cell.object());
+}
+
+}  // namespace
+
+Matrix::Matrix(QWidget* container) : Control(container) {
+    // The group makes the cells exclusive whatever kind of button they are; the container
+    // owns it.
+    auto* group = new QButtonGroup(container);
+    group->setExclusive(true);
+    const auto buttons = container->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons) {
+        if (!button->property("tag").isValid()) {
+            continue;
+        }
+        button->setCheckable(true);
+        group->addButton(button);
+        cells_.push_back(std::make_unique<Cell>(button));
+        // Only the user's click sends the matrix's action, with the matrix as sender.
+        QObject::connect(button, &QAbstractButton::clicked, context(), [this] { sendAction(); });
+    }
+}
+
+Matrix::~Matrix() = default;
+
+Cell* Matrix::selectedCell() const {
+    for (const auto& cell : cells_) {
+        if (buttonOf(*cell)->isChecked()) {
+            return cell.get();
+        }
+    }
+    return nullptr;
+}
+
+Cell* Matrix::cellWithTag(int tag) const {
+    for (const auto& cell : cells_) {
+        if (cell->tag() == tag) {
+            return cell.get();
+        }
+    }
+    return nullptr;
+}
+
+void Matrix::selectCell(Cell* cell) {
+    if (cell) {
+        bool mine = false;
+        for (const auto& own : cells_) {
+            mine = mine || own.get() == cell;
+        }
+        if (!mine) {
+            return;
+        }
+    }
+    QButtonGroup* group = cells_.empty() ? nullptr : buttonOf(*cells_.front())->group();
+    const QSignalBlocker groupBlocker(group);
+    if (!cell) {
+        // An exclusive group never lets its last checked button go.
+        if (group) {
+            group->setExclusive(false);
+        }
+        for (const auto& own : cells_) {
+            const QSignalBlocker blocker(buttonOf(*own));
+            buttonOf(*own)->setChecked(false);
+        }
+        if (group) {
+            group->setExclusive(true);
+        }
+        return;
+    }
+    // setChecked works on a disabled button too: code may select a cell the user cannot.
+    const QSignalBlocker blocker(buttonOf(*cell));
+    buttonOf(*cell)->setChecked(true);
+}
+
+// ---- TextField
+
+TextField::TextField(QLineEdit* edit) : Control(edit), edit_(edit), label_(nullptr) {
+    QObject::connect(edit, &QLineEdit::returnPressed, context(), [this] { sendAction(); });
+    // Return, or the focus leaving a changed field.
+    QObject::connect(edit, &QLineEdit::editingFinished, context(), [this] {
+        if (delegate_) {
+            delegate_->textDidEndEditing(Notification{{{"NSFieldEditor", this}}});
+        }
+    });
+}
+
+TextField::TextField(QLabel* label) : Control(label), edit_(nullptr), label_(label) {
+    // User text is never read as markup.
+    label->setTextFormat(Qt::PlainText);
+}
+
+int TextField::intValue() const {
+    return intValueOfText(stringValue());
+}
+
+std::string TextField::stringValue() const {
+    return (edit_ ? edit_->text() : label_->text()).toStdString();
+}
+
+void TextField::setStringValue(std::string_view text) {
+    const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (edit_) {
+        edit_->setText(value);
+    } else {
+        label_->setText(value);
+    }
+}
+
+void TextField::selectText() {
+    if (edit_) {
+        edit_->selectAll();
+        edit_->setFocus(Qt::OtherFocusReason);
+    } else if (label_->textInteractionFlags() & Qt::TextSelectableByMouse) {
+        label_->setSelection(0, static_cast<int>(label_->text().size()));
+        label_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TextField::setDelegate(TextDelegate* delegate) {
+    delegate_ = delegate;
+}
+
+// ---- Slider, Button, MenuItem, Menu
+
+Slider::Slider(QSlider* slider) : Control(slider) {
+    // valueChanged also follows setValue; setIntValue blocks it, so what remains is the user's.
+    QObject::connect(slider, &QSlider::valueChanged, context(), [this] { sendAction(); });
+}
+
+int Slider::intValue() const {
+    return static_cast<QSlider*>(object())->value();
+}
+
+void Slider::setIntValue(int value) {
+    auto* slider = static_cast<QSlider*>(object());
+    const QSignalBlocker blocker(slider);
+    slider->setValue(value);
+}
+
+Button::Button(QAbstractButton* button) : Control(button) {
+    QObject::connect(button, &QAbstractButton::clicked, context(), [this] { sendAction(); });
+}
+
+MenuItem::MenuItem(QAction* action) : Control(action) {
+    QObject::connect(action, &QAction::triggered, context(), [this] { sendAction(); });
+}
+
+Menu::Menu(QMenuBar* menuBar) : Control(menuBar) {}
+
+// ---- Window
+
+Window::Window(QWidget* window) : Control(window) {}
+
+QWidget* Window::widget() const {
+    return static_cast<QWidget*>(object());
+}
+
+void Window::makeKeyAndOrderFront() {
+    QWidget* window = widget();
+    if (window->isMinimized()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void Window::setMiniwindowImage(std::shared_ptr<const Image> image) {
+    widget()->setWindowIcon(image ? image->icon() : QIcon());
+}
+
+}  // namespace platform

@@ -1,0 +1,137 @@
+"""A small driver for the real program through AT-SPI: start it, find its controls by their
+accessible names, press buttons, type text, read the table, answer panels."""
+
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, timeout=10.0, interval=0.1):
+    end = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class App:
+    def __init__(self, exe, out):
+        self.out = out
+        self.stderr = open(os.path.join(out, "chimora.stderr"), "w")
+        self.proc = subprocess.Popen([exe], stdout=self.stderr, stderr=self.stderr)
+        self.pid = self.proc.pid
+        self.root = wait_for("the program on the accessibility bus", self._find_root, timeout=20)
+
+    def _find_root(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            child = desktop.getChildAtIndex(i)
+            try:
+                if child is not None and child.get_process_id() == self.pid:
+                    return child
+            except Exception:
+                continue
+        return None
+
+    def find(self, name, role=None, within=None, timeout=10.0):
+        base = within or self.root
+
+        def probe():
+            return pyatspi.findDescendant(
+                base, lambda o: o is not None and o.name == name
+                and (role is None or o.getRoleName() == role))
+        return wait_for("'%s'%s" % (name, " (" + role + ")" if role else ""), probe, timeout)
+
+    def find_all(self, predicate, within=None):
+        return pyatspi.findAllDescendants(within or self.root, predicate)
+
+    def press(self, name, role="push button", within=None):
+        # An accessible object can be replaced between finding and using it (Qt makes new ones
+        # as widgets change state); find it again then.
+        for attempt in range(5):
+            control = self.find(name, role, within)
+            try:
+                action = control.queryAction()
+                names = [action.getName(i) for i in range(action.nActions)]
+                preferred = [i for i, n in enumerate(names)
+                             if n.lower() in ("press", "click", "toggle")]
+                action.doAction(preferred[0] if preferred else 0)
+                return
+            except Exception as error:  # GLib.GError: a stale object path
+                if attempt == 4:
+                    raise Failure("could not press '%s': %s" % (name, error))
+                time.sleep(0.2)
+
+    def key(self, keys):
+        """Types a key combination into the main window with xdotool: unlike an AT-SPI action,
+        it does not wait for a modal panel that the key opens to close again."""
+        window = wait_for("the main window on the X server", lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name", "^Chimora$"],
+            capture_output=True, text=True).stdout.split())[0]
+        subprocess.check_call(["xdotool", "windowfocus", "--sync", window])
+        subprocess.check_call(["xdotool", "key", "--clearmodifiers", keys])
+
+    def set_text(self, name, text):
+        field = self.find(name, "text")
+        field.queryEditableText().setTextContents(text)
+
+    def set_value(self, name, value):
+        """Moves a slider as the user would: the program hears of it as a user's change."""
+        slider = self.find(name, "slider")
+        slider.queryValue().currentValue = float(value)
+
+    def text_of(self, accessible):
+        try:
+            t = accessible.queryText()
+            return t.getText(0, t.characterCount)
+        except NotImplementedError:
+            return accessible.name
+
+    def alert(self, title, timeout=10.0):
+        return self.find(title, "alert", timeout=timeout)
+
+    def alert_message(self, alert):
+        labels = self.find_all(lambda o: o.getRoleName() == "label", within=alert)
+        return [self.text_of(l) or l.name for l in labels]
+
+    def table_rows(self, table_name="Reminders"):
+        table = self.find(table_name, "table")
+        t = table.queryTable()
+        rows = []
+        for r in range(t.nRows):
+            row = []
+            for c in range(t.nColumns):
+                cell = t.getAccessibleAt(r, c)
+                row.append(cell.name if cell is not None else None)
+            rows.append(row)
+        return rows
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+
+    def kill(self):
+        if self.running():
+            self.proc.kill()
+            self.proc.wait()
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+    print("ok:", message)

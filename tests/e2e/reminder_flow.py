@@ -1,0 +1,81 @@
+"""End to end: a relative reminder of two seconds whose message holds markup and percent signs
+counts down, falls due with its literal message, is deleted from its panel; then a quit with a
+reminder listed is refused with "No" and the reminder is still there; "Quit" ends the program."""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_driver import App, Failure, check, wait_for  # noqa: E402
+
+MESSAGE = "<b>50%</b> %d &amp; %s"
+
+
+def add_relative(app, message, hours, minutes, seconds):
+    app.set_text("Message", message)
+    app.press("Delay", "radio button")
+    app.set_text("Hours", "%02d" % hours)
+    app.set_text("Minutes", "%02d" % minutes)
+    app.set_text("Seconds", "%02d" % seconds)
+    count = len(app.table_rows())
+    app.press("Add")
+    # A button pressed through the accessibility bus clicks a moment later: wait for the row.
+    wait_for("the new row", lambda: len(app.table_rows()) == count + 1)
+
+
+def time_column(app, rows):
+    table = app.find("Reminders", "table").queryTable()
+    for c in range(table.nColumns):
+        header = table.getColumnHeader(c)
+        if header is not None and header.name == "Time":
+            return [row[c] for row in rows]
+    raise Failure("the table has no column titled Time")
+
+
+def main(exe, out):
+    app = App(exe, out)
+    try:
+        app.find("Chimora", "frame")
+        check(app.table_rows() == [], "the table starts empty")
+
+        add_relative(app, MESSAGE, 0, 0, 2)
+        rows = wait_for("a row in the table", app.table_rows)
+        check(len(rows) == 1 and MESSAGE in rows[0], "the new row shows the message literally")
+        first = time_column(app, rows)[0]
+        check(first in ("00:00:02", "00:00:01"), "the row counts down from 00:00:02 (%s)" % first)
+
+        panel = app.alert("Chimora Reminder", timeout=10)
+        texts = app.alert_message(panel)
+        check(MESSAGE in texts, "the due panel shows the message character for character %r" % texts)
+        app.press("Delete", within=panel)
+        wait_for("the table to empty", lambda: app.table_rows() == [])
+        check(True, "Delete in the due panel removed the reminder")
+
+        add_relative(app, "Stretch your legs", 1, 0, 0)
+        wait_for("the second reminder", lambda: len(app.table_rows()) == 1)
+        app.key("ctrl+q")
+        warning = app.alert("Chimora Warning")
+        check(any("There are still reminders in the list." in t for t in app.alert_message(warning)),
+              "quitting with a reminder listed asks first")
+        app.press("No", within=warning)
+        time.sleep(0.5)
+        check(app.running(), "answering No keeps the program running")
+        check(len(app.table_rows()) == 1, "and the reminder is still listed")
+
+        app.key("ctrl+q")
+        warning = app.alert("Chimora Warning")
+        app.press("Quit", within=warning)
+        code = app.wait_exit()
+        check(code == 0, "answering Quit ends the program with status 0")
+    finally:
+        app.kill()
+
+
+if __name__ == "__main__":
+    try:
+        main(sys.argv[1], sys.argv[2])
+    except Failure as failure:
+        print("FAILED:", failure)
+        sys.exit(1)
+    print("1 passed, 0 failed")

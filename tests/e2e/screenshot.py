@@ -1,0 +1,57 @@
+"""Adds a few reminders through the real window and saves a picture of it as screenshot.png in
+the output directory (docs/screenshot.png is made this way: scripts/make-screenshot.sh)."""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_driver import App, Failure, wait_for  # noqa: E402
+
+
+def add(app, message, hours, minutes, seconds, relative, repeats=False, beep=True, panel=True):
+    app.set_text("Message", message)
+    if relative:
+        app.press("Delay", "radio button")
+        app.press("Repeats" if repeats else "Once", "radio button")
+    else:
+        # "Once" first: a time of day cannot be picked while "Repeats" is.
+        app.press("Once", "radio button")
+        app.press("Time of day", "radio button")
+    app.press("Beep" if beep else "No beep", "radio button")
+    app.press("Show panel" if panel else "No panel", "radio button")
+    app.set_value("Hours slider", hours)
+    app.set_value("Minutes slider", minutes)
+    app.set_value("Seconds slider", seconds)
+    count = len(app.table_rows())
+    app.press("Add")
+    # A button pressed through the accessibility bus clicks a moment later: wait for the row.
+    wait_for("the new row", lambda: len(app.table_rows()) == count + 1)
+
+
+def main(exe, out):
+    app = App(exe, out)
+    try:
+        app.find("Chimora", "frame")
+        add(app, "Stand up and stretch", 0, 45, 0, relative=True, repeats=True)
+        add(app, "Team meeting in room 4", 14, 30, 0, relative=False)
+        add(app, "Tea is ready", 0, 4, 0, relative=True, beep=True, panel=False)
+        add(app, "Call the dentist", 9, 15, 0, relative=False, beep=False)
+        wait_for("four rows", lambda: len(app.table_rows()) == 4)
+        time.sleep(2.5)  # let the clock and the countdown tick
+        window = subprocess.check_output(
+            ["xdotool", "search", "--onlyvisible", "--name", "^Chimora$"], text=True).split()[0]
+        subprocess.check_call(["/usr/bin/import", "-window", window,
+                               os.path.join(out, "screenshot.png")])
+        print("saved", os.path.join(out, "screenshot.png"))
+    finally:
+        app.kill()
+
+
+if __name__ == "__main__":
+    try:
+        main(sys.argv[1], sys.argv[2])
+    except Failure as failure:
+        print("FAILED:", failure)
+        sys.exit(1)

@@ -1,0 +1,292 @@
+// The control wrappers on real Qt widgets: code that changes a control sends no action, the
+// user's use of it does, with the control as sender.
+#include "platform/Controls.h"
+
+#include <climits>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Control;
+
+// Records the sender of every action a control sends.
+struct ActionLog {
+    platform::ActionHandler handler() {
+        return [this](Control* sender) { senders.push_back(sender); };
+    }
+    std::vector<Control*> senders;
+};
+
+void pressKey(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// A matrix of two radio cells tagged 0 and 1, plus a button without a tag that is not a cell.
+class MatrixTest : public ::testing::Test {
+protected:
+    MatrixTest() {
+        auto* layout = new QVBoxLayout(&container);
+        for (int tag : {0, 1}) {
+            auto* radio = new QRadioButton(QStringLiteral("cell %1").arg(tag), &container);
+            radio->setProperty("tag", tag);
+            layout->addWidget(radio);
+            radios.push_back(radio);
+        }
+        layout->addWidget(new QPushButton(QStringLiteral("not a cell"), &container));
+        matrix = std::make_unique<platform::Matrix>(&container);
+        matrix->setAction(log.handler());
+    }
+
+    QWidget container;
+    std::vector<QRadioButton*> radios;
+    std::unique_ptr<platform::Matrix> matrix;
+    ActionLog log;
+};
+
+TEST_F(MatrixTest, CellsAreTheTaggedButtonsFoundByTag) {
+    ASSERT_EQ(matrix->cells().size(), 2u);
+    ASSERT_NE(matrix->cellWithTag(0), nullptr);
+    ASSERT_NE(matrix->cellWithTag(1), nullptr);
+    EXPECT_EQ(matrix->cellWithTag(0)->tag(), 0);
+    EXPECT_EQ(matrix->cellWithTag(1)->object(), radios[1]);
+    EXPECT_EQ(matrix->cellWithTag(2), nullptr);
+    EXPECT_EQ(matrix->selectedCell(), nullptr);
+}
+
+TEST_F(MatrixTest, SelectCellLeavesOnlyThatCellSelectedAndSendsNoAction) {
+    matrix->selectCell(matrix->cellWithTag(0));
+    matrix->selectCell(matrix->cellWithTag(1));
+    EXPECT_EQ(matrix->selectedCell(), matrix->cellWithTag(1));
+    EXPECT_FALSE(radios[0]->isChecked());
+    EXPECT_TRUE(radios[1]->isChecked());
+    EXPECT_TRUE(log.senders.empty());
+}
+
+TEST_F(MatrixTest, CodeSelectsADisabledCellButTheUserCannot) {
+    matrix->selectCell(matrix->cellWithTag(1));
+    matrix->cellWithTag(0)->setEnabled(false);
+    EXPECT_FALSE(matrix->cellWithTag(0)->isEnabled());
+
+    radios[0]->click();  // what the user's click does; ignored on a disabled button
+    EXPECT_EQ(matrix->selectedCell(), matrix->cellWithTag(1));
+    EXPECT_TRUE(log.senders.empty());
+
+    matrix->selectCell(matrix->cellWithTag(0));
+    EXPECT_EQ(matrix->selectedCell(), matrix->cellWithTag(0));
+    EXPECT_FALSE(radios[1]->isChecked());
+}
+
+TEST_F(MatrixTest, UserClickSelectsTheCellAndSendsTheMatrixAction) {
+    matrix->selectCell(matrix->cellWithTag(0));
+    radios[1]->click();
+    EXPECT_EQ(matrix->selectedCell(), matrix->cellWithTag(1));
+    EXPECT_FALSE(radios[0]->isChecked());
+    ASSERT_EQ(log.senders.size(), 1u);
+    EXPECT_EQ(log.senders[0], matrix.get());
+}
+
+TEST_F(MatrixTest, RefusingFirstResponderKeepsCellsOutOfFocusButClickable) {
+    const Qt::FocusPolicy before = radios[0]->focusPolicy();
+    ASSERT_NE(before, Qt::NoFocus);
+    matrix->setRefusesFirstResponder(true);
+    for (QRadioButton* radio : radios) {
+        EXPECT_EQ(radio->focusPolicy(), Qt::NoFocus);
+    }
+    radios[1]->click();
+    EXPECT_EQ(log.senders.size(), 1u);
+
+    matrix->setRefusesFirstResponder(false);
+    EXPECT_EQ(radios[0]->focusPolicy(), before);
+}
+
+TEST(SliderTest, SetIntValueSendsNoActionTheUserMovingItDoes) {
+    QSlider widget(Qt::Horizontal);
+    widget.setRange(0, 23);
+    platform::Slider slider(&widget);
+    ActionLog log;
+    slider.setAction(log.handler());
+
+    slider.setIntValue(5);
+    EXPECT_EQ(slider.intValue(), 5);
+    EXPECT_TRUE(log.senders.empty());
+
+    // Keyboard and mouse moves of the slider come down to its actions.
+    widget.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(slider.intValue(), 6);
+    ASSERT_EQ(log.senders.size(), 1u);
+    EXPECT_EQ(log.senders[0], &slider);
+}
+
+TEST(TextFieldTest, IntValueIsTheNumberTheTextSpells) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {" 12abc", 12},
+        {"-7", -7},
+        {"abc", 0},
+        {"", 0},
+        {"+0", 0},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+    };
+    QLineEdit edit;
+    platform::TextField field(&edit);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        field.setStringValue(c.text);
+        EXPECT_EQ(field.intValue(), c.value);
+    }
+}
+
+TEST(TextFieldTest, StringValueRoundTripsUtf8AndLabelsShowMarkupLiterally) {
+    QLineEdit edit;
+    platform::TextField editable(&edit);
+    editable.setStringValue("Zürich ✓");
+    EXPECT_EQ(editable.stringValue(), "Zürich ✓");
+
+    QLabel label;
+    platform::TextField display(&label);
+    display.setStringValue("<b>bold</b>");
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label.text(), QStringLiteral("<b>bold</b>"));
+    EXPECT_EQ(display.stringValue(), "<b>bold</b>");
+}
+
+// Remembers every end-of-editing notice.
+struct EndEditingLog final : platform::TextDelegate {
+    void textDidEndEditing(const platform::Notification& notification) override {
+        const auto editor = notification.userInfo.find("NSFieldEditor");
+        editors.push_back(editor == notification.userInfo.end() ? nullptr : editor->second);
+    }
+    std::vector<Control*> editors;
+};
+
+TEST(TextFieldTest, ReturnTellsTheDelegateWithTheFieldAsEditorAndSendsTheAction) {
+    QLineEdit edit;
+    platform::TextField field(&edit);
+    EndEditingLog delegate;
+    ActionLog log;
+    field.setDelegate(&delegate);
+    field.setAction(log.handler());
+
+    field.setStringValue("12");
+    EXPECT_TRUE(delegate.editors.empty());
+
+    pressKey(&edit, Qt::Key_Return);
+    ASSERT_EQ(delegate.editors.size(), 1u);
+    EXPECT_EQ(delegate.editors[0], &field);
+    ASSERT_EQ(log.senders.size(), 1u);
+    EXPECT_EQ(log.senders[0], &field);
+}
+
+TEST(TextFieldTest, FocusLeavingAnEditedFieldTellsTheDelegate) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    platform::TextField field(edit);
+    EndEditingLog delegate;
+    field.setDelegate(&delegate);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.isActiveWindow());
+
+    edit->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    QApplication::sendEvent(edit, &typed);
+    other->setFocus();
+    ASSERT_EQ(delegate.editors.size(), 1u);
+    EXPECT_EQ(delegate.editors[0], &field);
+    EXPECT_EQ(field.stringValue(), "7");
+}
+
+TEST(TextFieldTest, SelectTextSelectsEverythingAndTakesTheFocus) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    new QLineEdit(&window);
+    platform::TextField field(edit);
+    field.setStringValue("42");
+    field.selectText();
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("42"));
+    EXPECT_EQ(window.focusWidget(), edit);
+}
+
+TEST(ButtonTest, ClickSendsTheActionUnlessDisabled) {
+    QPushButton widget(QStringLiteral("Add"));
+    platform::Button button(&widget);
+    ActionLog log;
+    button.setAction(log.handler());
+
+    widget.click();
+    ASSERT_EQ(log.senders.size(), 1u);
+    EXPECT_EQ(log.senders[0], &button);
+
+    button.setEnabled(false);
+    EXPECT_FALSE(widget.isEnabled());
+    widget.click();
+    EXPECT_EQ(log.senders.size(), 1u);
+
+    button.setRefusesFirstResponder(true);
+    EXPECT_EQ(widget.focusPolicy(), Qt::NoFocus);
+}
+
+TEST(MenuItemTest, TriggeringSendsTheActionAndEnablingHolds) {
+    QAction action(QStringLiteral("Delete"));
+    platform::MenuItem item(&action);
+    ActionLog log;
+    item.setAction(log.handler());
+
+    action.trigger();
+    ASSERT_EQ(log.senders.size(), 1u);
+    EXPECT_EQ(log.senders[0], &item);
+
+    item.setEnabled(false);
+    EXPECT_FALSE(action.isEnabled());
+    EXPECT_FALSE(item.isEnabled());
+    item.setEnabled(true);
+    EXPECT_TRUE(action.isEnabled());
+}
+
+TEST(ControlTest, AWrapperGoneBeforeItsWidgetSendsNothing) {
+    QPushButton widget(QStringLiteral("Add"));
+    ActionLog log;
+    {
+        platform::Button button(&widget);
+        button.setAction(log.handler());
+    }
+    widget.click();
+    EXPECT_TRUE(log.senders.empty());
+}
+
+TEST(WindowTest, MakeKeyAndOrderFrontShowsTheWindow) {
+    QWidget widget;
+    platform::Window window(&widget);
+    EXPECT_EQ(window.widget(), &widget);
+    window.makeKeyAndOrderFront();
+    EXPECT_TRUE(widget.isVisible());
+    widget.showMinimized();
+    window.makeKeyAndOrderFront();
+    EXPECT_FALSE(widget.isMinimized());
+}
+
+}  // namespace

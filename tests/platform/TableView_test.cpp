@@ -1,0 +1,227 @@
+// TableView on a real QTableView: cells come from the data source each time they are drawn,
+// code and reloads never send the action, clicks and keyboard moves do.
+#include "platform/Controls.h"
+
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::CellValue;
+using platform::TableColumn;
+using platform::TableView;
+
+// A data source over a vector of messages, counting what it is asked. Column "valid" answers
+// `image` when set.
+struct MessageSource final : platform::TableDataSource {
+    int numberOfRowsInTableView(TableView&) override {
+        ++rowCountCalls;
+        return static_cast<int>(messages.size());
+    }
+    CellValue objectValueForTableColumn(TableView&, const TableColumn& column, int row) override {
+        ++valueCalls;
+        if (column.identifier() == "valid" && image) {
+            return image;
+        }
+        return messages.at(static_cast<size_t>(row));
+    }
+    std::vector<std::string> messages;
+    std::shared_ptr<const platform::Image> image;
+    int rowCountCalls = 0;
+    int valueCalls = 0;
+};
+
+class TableViewTest : public ::testing::Test {
+protected:
+    TableViewTest() {
+        widget.setProperty("columnIdentifiers", QStringList{"message", "valid", "time"});
+        widget.setProperty("columnTitles", QStringList{"Message", "", "Time"});
+        widget.resize(420, 300);
+        source.messages = {"one", "two", "three", "four", "five"};
+        table = std::make_unique<TableView>(&widget);
+        table->setAction([this](platform::Control* sender) { senders.push_back(sender); });
+        table->setDataSource(&source);
+        widget.show();
+        QApplication::processEvents();
+    }
+
+    QModelIndex cell(int row, int column) const { return widget.model()->index(row, column); }
+
+    void click(int row) {
+        const QPoint at = widget.visualRect(cell(row, 0)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget.viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget.viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget.viewport(), &release);
+    }
+
+    void pressKey(int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &press);
+    }
+
+    QImage paintedCell(int row, int column) {
+        return widget.viewport()->grab(widget.visualRect(cell(row, column))).toImage();
+    }
+
+    QTableView widget;
+    MessageSource source;
+    std::unique_ptr<TableView> table;
+    std::vector<platform::Control*> senders;
+};
+
+TEST_F(TableViewTest, EveryReloadAsksTheDataSourceAgainAndNothingIsCached) {
+    for (int i = 0; i < 3; ++i) {
+        const int before = source.rowCountCalls;
+        table->reloadData();
+        EXPECT_GT(source.rowCountCalls, before);
+    }
+    source.messages[0] = "changed";
+    EXPECT_EQ(widget.model()->data(cell(0, 0)).toString(), QStringLiteral("changed"));
+
+    const int before = source.valueCalls;
+    table->reloadData();
+    paintedCell(0, 0);
+    EXPECT_GT(source.valueCalls, before);
+
+    source.messages.push_back("six");
+    table->reloadData();
+    EXPECT_EQ(widget.model()->rowCount(), 6);
+}
+
+TEST_F(TableViewTest, AReloadAsksOnlyForTheCellsInSight) {
+    source.messages.assign(100'000, "many");
+    table->reloadData();
+    widget.viewport()->grab();
+    const int before = source.valueCalls;
+    table->reloadData();
+    widget.viewport()->grab();
+    const int asked = source.valueCalls - before;
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(asked, 300);  // about 12 rows of 3 columns fit in the view
+}
+
+TEST_F(TableViewTest, SelectRowSelectsOneRowAndSendsNoAction) {
+    EXPECT_EQ(table->selectedRow(), -1);
+    table->selectRow(3, false);
+    EXPECT_EQ(table->selectedRow(), 3);
+    table->selectRow(1, false);
+    EXPECT_EQ(table->selectedRow(), 1);
+    EXPECT_EQ(widget.selectionModel()->selectedRows().size(), 1);
+    table->selectRow(99, false);
+    EXPECT_EQ(table->selectedRow(), 1);
+    table->selectRow(-1, false);
+    EXPECT_EQ(table->selectedRow(), -1);
+    EXPECT_TRUE(senders.empty());
+}
+
+TEST_F(TableViewTest, ReloadKeepsTheSelectedRowIndexWithoutSendingTheAction) {
+    const struct {
+        const char* name;
+        int selected;
+        size_t newCount;
+        int expected;
+    } cases[] = {
+        {"same count", 2, 5, 2},
+        {"rows added", 2, 8, 2},
+        {"rows removed, row still there", 1, 2, 1},
+        {"rows removed, row gone", 4, 3, -1},
+        {"nothing selected", -1, 6, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.messages.assign(5, "row");
+        table->reloadData();
+        table->selectRow(c.selected, false);
+        source.messages.assign(c.newCount, "row");
+        table->reloadData();
+        EXPECT_EQ(table->selectedRow(), c.expected);
+    }
+    EXPECT_TRUE(senders.empty());
+}
+
+TEST_F(TableViewTest, AClickSelectsTheRowAndSendsTheActionOnce) {
+    click(2);
+    EXPECT_EQ(table->selectedRow(), 2);
+    ASSERT_EQ(senders.size(), 1u);
+    EXPECT_EQ(senders[0], table.get());
+
+    click(2);  // the selected row again: still a click
+    EXPECT_EQ(senders.size(), 2u);
+    EXPECT_EQ(table->selectedRow(), 2);
+}
+
+TEST_F(TableViewTest, MovingTheSelectionWithTheKeyboardSendsTheAction) {
+    table->selectRow(0, false);
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(table->selectedRow(), 1);
+    ASSERT_EQ(senders.size(), 1u);
+    EXPECT_EQ(senders[0], table.get());
+}
+
+TEST_F(TableViewTest, ColumnsComeFromTheViewsIdentifiersExactly) {
+    TableColumn* message = table->tableColumnWithIdentifier("message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->identifier(), "message");
+    EXPECT_EQ(message->index(), 0);
+    EXPECT_EQ(table->tableColumnWithIdentifier("time")->index(), 2);
+    EXPECT_EQ(table->tableColumnWithIdentifier("Message"), nullptr);
+    EXPECT_EQ(table->tableColumnWithIdentifier("missing"), nullptr);
+    EXPECT_EQ(table->tableColumnWithIdentifier(""), nullptr);
+
+    // Titles, or the identifier where a column has none.
+    EXPECT_EQ(widget.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Message"));
+    EXPECT_EQ(widget.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("valid"));
+}
+
+// The width of the painted (dark) part of an image.
+int inkedWidth(const QImage& image) {
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return right < left ? 0 : right - left + 1;
+}
+
+TEST_F(TableViewTest, TextIsPaintedLiterallyNotAsMarkup) {
+    source.messages[0] = "<b>x</b>";
+    table->reloadData();
+    EXPECT_EQ(widget.model()->data(cell(0, 0)).toString(), QStringLiteral("<b>x</b>"));
+    // Markup would paint one bold "x"; the literal text is eight characters wide.
+    const int literal = widget.fontMetrics().horizontalAdvance(QStringLiteral("<b>x</b>"));
+    EXPECT_GT(inkedWidth(paintedCell(0, 0)), literal * 3 / 4);
+}
+
+TEST(TableViewLifetimeTest, TheViewOutlivesItsWrapper) {
+    QTableView widget;
+    widget.setProperty("columnIdentifiers", QStringList{"message"});
+    MessageSource source;
+    source.messages = {"one"};
+    {
+        TableView table(&widget);
+        table.setDataSource(&source);
+    }
+    // Painting after the wrapper is gone must not reach the model it had.
+    EXPECT_EQ(widget.model(), nullptr);
+    widget.show();
+    widget.viewport()->grab();
+}
+
+}  // namespace
