@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/Nib.h"
@@ -18,7 +19,7 @@ namespace platform {
 class Application;
 
 class ApplicationDelegate {
-public:
+  public:
     virtual ~ApplicationDelegate() = default;
     virtual void applicationDidFinishLaunching() = 0;
     // false cancels the quit.
@@ -28,9 +29,11 @@ public:
 };
 
 class Application {
-public:
+  public:
     // The application of this process; valid inside applicationMain, or after a test made one.
     static Application& shared();
+    // The application of this process, or null when there is none (yet).
+    static Application* current();
 
     explicit Application(ApplicationDelegate* delegate);
     ~Application();
@@ -41,16 +44,23 @@ public:
     // Asks the delegate; quits the event loop when it agrees. The menu's "terminate:" action.
     // Returns whether the application is terminating.
     bool terminate();
-    // Watches `window`: closing it, when it is the last visible window, asks to terminate.
+    // Watches `window`, the main window: when the delegate wants the application to end with
+    // its last window, closing this one asks to terminate, and a refusal keeps it open. Other
+    // windows (the info panel) only hide when closed. One window is watched at a time.
     void watchLastWindow(class Window& window);
     bool isTerminating() const { return terminating_; }
 
-private:
+  private:
     ApplicationDelegate* delegate_;
     bool terminating_ = false;
+    bool askingToTerminate_ = false;
     class CloseWatcher;
-    CloseWatcher* closeWatcher_ = nullptr;
+    std::unique_ptr<CloseWatcher> closeWatcher_;
 };
+
+// Whether a graphical desktop can be reached: an X11 or Wayland display, or a Qt platform
+// chosen explicitly (offscreen, minimal, ...). Without one, `why` says so in one sentence.
+bool haveDisplay(std::string& why);
 
 int applicationMain(int argc, char** argv, const ClassRegistry& registry);
 

@@ -15,12 +15,17 @@
 //   "tag"               (int) on each radio button of a matrix
 //   "matrix"            (bool) on the container widget of a matrix
 //   "columnIdentifiers" and "columnTitles" (string lists) on a table view
+//   "richText"          (bool) on a QLabel whose text is the file's own markup (a link in the
+//                       info panel); every other label shows its text as plain text
 // and on the top-level widget of the main interface file:
 //   "nibObjects"        (string list) the classes to create, e.g. "ReminderController"
 //   "applicationDelegate" (string) which of them is the application's delegate
 //
 // Loading an interface file creates its widgets and a wrapper per outlet, fills each outlet the
-// owner asks for, and connects every control's action to the object that offers it.
+// owner asks for, and connects every control's action to the object that offers it: the first
+// of the owners, then of the created objects, in order; "terminate:", when none offers it, goes
+// to the Application. A control with no text of its own (a field, a slider, a table) that the
+// file gives no accessible name is known to screen readers by its outlet name.
 
 namespace platform {
 
@@ -39,7 +44,7 @@ using ActionHandler = std::function<void(Control* sender)>;
 // What an object that an interface file wires up asks for: its outlets, by name, and the
 // actions it offers, by name. The loader writes the outlets; the object only reads them.
 class NibBindings {
-public:
+  public:
     using Slot = std::variant<Matrix**, TextField**, Slider**, Button**, MenuItem**, Menu**,
                               TableView**, Window**>;
     enum class Need { required, optional };
@@ -66,25 +71,26 @@ public:
     const std::vector<OutletEntry>& outlets() const { return outlets_; }
     const std::vector<ActionEntry>& actions() const { return actions_; }
 
-private:
+  private:
     std::vector<OutletEntry> outlets_;
     std::vector<ActionEntry> actions_;
 };
 
 // An object that an interface file creates or wires: a controller.
 class NibObject {
-public:
+  public:
     virtual ~NibObject() = default;
     virtual void describeBindings(NibBindings& bindings) = 0;
 };
 
 // The classes an interface file may create, by name.
-using ClassRegistry = std::map<std::string, std::function<std::unique_ptr<NibObject>()>, std::less<>>;
+using ClassRegistry =
+    std::map<std::string, std::function<std::unique_ptr<NibObject>()>, std::less<>>;
 
 // A loaded interface file: its widgets, the control wrappers and the objects it created.
 // Everything lives as long as this object does.
 class Nib {
-public:
+  public:
     ~Nib();
     Nib(const Nib&) = delete;
     Nib& operator=(const Nib&) = delete;
@@ -105,7 +111,7 @@ public:
 
     Nib();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -5,14 +5,20 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QColor>
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "platform/Image.h"
 
 namespace {
 
@@ -207,6 +213,36 @@ TEST_F(TableViewTest, TextIsPaintedLiterallyNotAsMarkup) {
     // Markup would paint one bold "x"; the literal text is eight characters wide.
     const int literal = widget.fontMetrics().horizontalAdvance(QStringLiteral("<b>x</b>"));
     EXPECT_GT(inkedWidth(paintedCell(0, 0)), literal * 3 / 4);
+}
+
+TEST_F(TableViewTest, AnImageColumnShowsTheImageCentredAndNamesItForScreenReaders) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage red(12, 12, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = dir.filePath("Valid.png");
+    ASSERT_TRUE(red.save(path));
+    source.image = platform::Image::fromFile(path.toStdString());
+    ASSERT_NE(source.image, nullptr);
+    table->tableColumnWithIdentifier("valid")->setDataCell(std::make_unique<platform::ImageCell>());
+    widget.setColumnWidth(1, 80);
+    table->reloadData();
+
+    // What a screen reader reads for the image cell, and for the text beside it.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->tableInterface(), nullptr);
+    QAccessibleInterface* imageCell = accessible->tableInterface()->cellAt(0, 1);
+    ASSERT_NE(imageCell, nullptr);
+    EXPECT_EQ(imageCell->text(QAccessible::Name), QStringLiteral("Valid"));
+    EXPECT_EQ(accessible->tableInterface()->cellAt(0, 0)->text(QAccessible::Name),
+              QStringLiteral("one"));
+    const QImage painted = paintedCell(0, 1);
+    const QColor centre = painted.pixelColor(painted.width() / 2, painted.height() / 2);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 60);
+    const QColor edge = painted.pixelColor(3, painted.height() / 2);
+    EXPECT_FALSE(edge.red() > 200 && edge.green() < 60) << "the image is not centred";
 }
 
 TEST(TableViewLifetimeTest, TheViewOutlivesItsWrapper) {

@@ -1,0 +1,77 @@
+// The program's main loop: the toolkit, the real environment, the main interface file and its
+// delegate. Kept apart from Application.cpp so that tests of the application's quit logic do
+// not link the real sound and panels.
+#include "platform/Application.h"
+
+#include <cstdio>
+#include <string>
+
+#include <QApplication>
+
+#include "platform/Bundle.h"
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/Environment.h"
+#include "platform/Nib.h"
+#include "platform/qt/QtPanels.h"
+#include "platform/qt/TimerFdWakeUp.h"
+
+namespace platform {
+
+namespace {
+
+void report(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+// FIXME: The libcanberra beeper replaces this toolkit bell once it is in the platform layer.
+class ToolkitBeeper final : public Beeper {
+  public:
+    void beep() override { QApplication::beep(); }
+};
+
+}  // namespace
+
+int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
+    // Without a display QApplication would abort with a core dump; say why in plain words.
+    std::string why;
+    if (!haveDisplay(why)) {
+        report(why);
+        return 1;
+    }
+
+    QApplication::setApplicationName(QStringLiteral("Chimora"));
+    QApplication::setDesktopFileName(QStringLiteral("chimora"));
+    QApplication qtApplication(argc, argv);
+    // The application ends through its delegate only: closing the main window asks it, and
+    // the info panel only hides when closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SystemClock clock;
+    QtPanelPresenter panels;
+    ToolkitBeeper beeper;
+    Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
+
+    const std::string mainFile = "MainWindow.ui";
+    std::string error;
+    const std::unique_ptr<Nib> nib = Nib::load(mainFile, {}, registry, error);
+    if (!nib) {
+        report("Chimora cannot start: " + error);
+        return 1;
+    }
+    auto* const delegate = dynamic_cast<ApplicationDelegate*>(nib->applicationDelegate());
+    if (!delegate) {
+        report("Chimora cannot start: " + Bundle::resourcePath() + "/" + mainFile +
+               ": names no application delegate among the objects it creates.");
+        return 1;
+    }
+
+    Application application(delegate);
+    if (Window* const window = nib->topLevelWindow()) {
+        application.watchLastWindow(*window);
+    }
+    delegate->applicationDidFinishLaunching();
+    return QApplication::exec();
+}
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+// Images from the resources or from files, decoded once and shared.
+#include "platform/Image.h"
+
+#include <map>
+#include <optional>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+
+#include "platform/Bundle.h"
+
+namespace platform {
+
+namespace {
+
+// Named images already found. Only finds are kept: a name looked up in vain is looked up
+// again next time, so an image that appears later is found.
+std::map<std::string, std::shared_ptr<const Image>, std::less<>>& namedImages() {
+    static std::map<std::string, std::shared_ptr<const Image>, std::less<>> images;
+    return images;
+}
+
+// The image in the file at the absolute `path`, or null when the file does not decode.
+std::shared_ptr<const Image> decode(const QString& path, std::string name) {
+    QImageReader reader(path);
+    if (!reader.canRead()) {
+        return nullptr;
+    }
+    const QByteArray format = reader.format();
+    // Decoding the whole image rejects a file whose header is fine but whose data is not.
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        return nullptr;
+    }
+    // SVG stays scalable through Qt's SVG icon engine; other formats keep their pixels, so the
+    // image no longer depends on the file.
+    auto icon = (format == "svg" || format == "svgz")
+                    ? std::make_unique<QIcon>(path)
+                    : std::make_unique<QIcon>(QPixmap::fromImage(image));
+    return std::make_shared<const Image>(std::move(icon), std::move(name));
+}
+
+// A resource name is a plain file name: no directories, nothing hidden.
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos;
+}
+
+}  // namespace
+
+Image::Image(std::unique_ptr<QIcon> icon, std::string name)
+    : icon_(icon ? std::move(icon) : std::make_unique<QIcon>()), name_(std::move(name)) {}
+
+Image::~Image() = default;
+
+std::shared_ptr<const Image> Image::imageNamed(std::string_view name) {
+    auto& images = namedImages();
+    if (const auto found = images.find(name); found != images.end()) {
+        return found->second;
+    }
+    if (!isPlainName(name)) {
+        return nullptr;
+    }
+    for (const char* extension : {".svg", ".png", ".tiff"}) {
+        const std::string resource = "images/" + std::string(name) + extension;
+        if (const std::optional<std::string> path = Bundle::pathForResource(resource)) {
+            if (auto image = decode(QString::fromStdString(*path), std::string(name))) {
+                images.emplace(std::string(name), image);
+                return image;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const Image> Image::fromFile(const std::string& path) {
+    if (path.empty()) {
+        return nullptr;
+    }
+    QString absolute = QString::fromStdString(path);
+    if (QDir::isRelativePath(absolute)) {
+        const std::optional<std::string> resource = Bundle::pathForResource(path);
+        if (!resource) {
+            return nullptr;
+        }
+        absolute = QString::fromStdString(*resource);
+    }
+    const QFileInfo file(absolute);
+    if (!file.isFile()) {
+        return nullptr;
+    }
+    return decode(absolute, file.completeBaseName().toStdString());
+}
+
+}  // namespace platform

@@ -1,0 +1,537 @@
+#include "platform/Nib.h"
+
+#include <algorithm>
+#include <deque>
+#include <iterator>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStringList>
+#include <QTableView>
+#include <QUiLoader>
+#include <QWidget>
+#include <QXmlStreamReader>
+
+#include "platform/Application.h"
+#include "platform/Bundle.h"
+#include "platform/Controls.h"
+
+namespace platform {
+
+namespace {
+
+// The kinds of wrapper, in the order of the alternatives of NibBindings::Slot, so that a slot's
+// index is the kind it wants.
+enum class Kind { matrix, textField, slider, button, menuItem, menu, tableView, window };
+
+static_assert(std::variant_size_v<NibBindings::Slot> == 8);
+static_assert(std::is_same_v<std::variant_alternative_t<0, NibBindings::Slot>, Matrix**>);
+static_assert(std::is_same_v<std::variant_alternative_t<7, NibBindings::Slot>, Window**>);
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+        case Kind::matrix:
+            return "matrix";
+        case Kind::textField:
+            return "text field";
+        case Kind::slider:
+            return "slider";
+        case Kind::button:
+            return "button";
+        case Kind::menuItem:
+            return "menu item";
+        case Kind::menu:
+            return "menu";
+        case Kind::tableView:
+            return "table view";
+        case Kind::window:
+            return "window";
+    }
+    return "control";
+}
+
+std::string toStd(const QString& text) {
+    return text.toStdString();
+}
+
+// Qt's own messages end with a full stop; ours go on after them.
+std::string clause(const QString& message) {
+    std::string text = toStd(message.trimmed());
+    while (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+bool hasTag(const QObject* object) {
+    return object->property("tag").isValid();
+}
+
+// A container is a matrix when the file says so, or when it directly holds tagged buttons.
+bool isMatrixContainer(const QWidget* widget) {
+    if (widget->property("matrix").toBool()) {
+        return true;
+    }
+    const auto buttons = widget->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(buttons.begin(), buttons.end(), hasTag);
+}
+
+// A tagged button inside a matrix is one of its cells, which the matrix wraps.
+bool isMatrixCell(const QObject* object) {
+    const auto* button = qobject_cast<const QAbstractButton*>(object);
+    if (!button || !hasTag(button)) {
+        return false;
+    }
+    for (const QWidget* up = button->parentWidget(); up && !up->isWindow();
+         up = up->parentWidget()) {
+        if (isMatrixContainer(up)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What wrapper the loader makes for `object`; none for a widget that is no control.
+std::optional<Kind> kindOf(const QObject* object, const QWidget* topLevel) {
+    if (qobject_cast<const QAction*>(object)) {
+        return Kind::menuItem;
+    }
+    if (qobject_cast<const QMenuBar*>(object)) {
+        return Kind::menu;
+    }
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    if (!widget) {
+        return std::nullopt;
+    }
+    if (widget == topLevel || widget->isWindow()) {
+        return Kind::window;
+    }
+    if (qobject_cast<const QTableView*>(widget)) {
+        return Kind::tableView;
+    }
+    if (qobject_cast<const QSlider*>(widget)) {
+        return Kind::slider;
+    }
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QLabel*>(widget)) {
+        return Kind::textField;
+    }
+    if (qobject_cast<const QAbstractButton*>(widget)) {
+        if (isMatrixCell(widget)) {
+            return std::nullopt;
+        }
+        return Kind::button;
+    }
+    if (isMatrixContainer(widget)) {
+        return Kind::matrix;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<Control> makeWrapper(QObject* object, Kind kind) {
+    switch (kind) {
+        case Kind::matrix:
+            return std::make_unique<Matrix>(qobject_cast<QWidget*>(object));
+        case Kind::textField:
+            if (auto* edit = qobject_cast<QLineEdit*>(object)) {
+                return std::make_unique<TextField>(edit);
+            }
+            return std::make_unique<TextField>(qobject_cast<QLabel*>(object));
+        case Kind::slider:
+            return std::make_unique<Slider>(qobject_cast<QSlider*>(object));
+        case Kind::button:
+            return std::make_unique<Button>(qobject_cast<QAbstractButton*>(object));
+        case Kind::menuItem:
+            return std::make_unique<MenuItem>(qobject_cast<QAction*>(object));
+        case Kind::menu:
+            return std::make_unique<Menu>(qobject_cast<QMenuBar*>(object));
+        case Kind::tableView:
+            return std::make_unique<TableView>(qobject_cast<QTableView*>(object));
+        case Kind::window:
+            return std::make_unique<Window>(qobject_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+// Buttons, labels, titled boxes and windows are named by their own text for screen readers;
+// other controls (fields, sliders, tables) have none unless the file gives one.
+bool namedByItsText(const QWidget* widget) {
+    if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLabel*>(widget) ||
+        widget->isWindow()) {
+        return true;
+    }
+    const auto* box = qobject_cast<const QGroupBox*>(widget);
+    return box && !box->title().isEmpty();
+}
+
+// How an object that is no control is named in a message: its class and its name.
+std::string describe(const QObject* object) {
+    std::string text = object->metaObject()->className();
+    if (!object->objectName().isEmpty()) {
+        text += " '" + toStd(object->objectName()) + "'";
+    }
+    return text;
+}
+
+// The widget or action named `name`: the top-level widget itself, any widget below it, or any
+// action of the file.
+QObject* findNamed(QWidget* topLevel, const std::string& name) {
+    if (name.empty()) {
+        return nullptr;
+    }
+    const QString qname = QString::fromStdString(name);
+    if (topLevel->objectName() == qname) {
+        return topLevel;
+    }
+    if (auto* widget = topLevel->findChild<QWidget*>(qname)) {
+        return widget;
+    }
+    return topLevel->findChild<QAction*>(qname);
+}
+
+// What the application itself answers when no object of a file offers an action: the quit
+// command, which asks the application's delegate.
+ActionHandler applicationAction(const std::string& name) {
+    if (name == "terminate:") {
+        return [](Control*) {
+            if (Application* application = Application::current()) {
+                application->terminate();
+            }
+        };
+    }
+    return nullptr;
+}
+
+// Joins phrases as "a", "a and b", "a, b and c".
+std::string joinList(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == items.size() ? " and " : ", ";
+        }
+        text += items[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+struct Nib::Impl {
+    struct Wrapper {
+        QObject* object;
+        Kind kind;
+        std::unique_ptr<Control> control;
+    };
+
+    std::string path;
+    std::unique_ptr<QWidget> topLevel;
+    std::deque<Wrapper> wrappers;  // a deque: a wrapper found stays where it is as more are made
+    std::vector<std::pair<std::string, std::unique_ptr<NibObject>>> objects;
+    NibObject* delegate = nullptr;
+    Window* window = nullptr;
+
+    Wrapper* wrapperOf(const QObject* object) {
+        const auto found = std::find_if(wrappers.begin(), wrappers.end(),
+                                        [&](const Wrapper& w) { return w.object == object; });
+        return found == wrappers.end() ? nullptr : &*found;
+    }
+
+    // The one wrapper of `object`, made on first use; null for an object that is no control.
+    Wrapper* wrap(QObject* object) {
+        if (Wrapper* existing = wrapperOf(object)) {
+            return existing;
+        }
+        const auto kind = kindOf(object, topLevel.get());
+        if (!kind) {
+            return nullptr;
+        }
+        wrappers.push_back({object, *kind, makeWrapper(object, *kind)});
+        return &wrappers.back();
+    }
+};
+
+Nib::Nib() : impl_(std::make_unique<Impl>()) {}
+
+Nib::~Nib() {
+    // Controllers point into the wrappers and the wrappers into the widgets: release them in
+    // that order. While the wrappers go, the widgets must not emit into them.
+    while (!impl_->objects.empty()) {
+        impl_->objects.pop_back();
+    }
+    if (impl_->topLevel) {
+        impl_->topLevel->blockSignals(true);
+        for (QObject* child : impl_->topLevel->findChildren<QObject*>()) {
+            child->blockSignals(true);
+        }
+    }
+    while (!impl_->wrappers.empty()) {
+        impl_->wrappers.pop_back();
+    }
+    impl_->topLevel.reset();
+}
+
+NibObject* Nib::object(std::string_view className) const {
+    for (const auto& [name, object] : impl_->objects) {
+        if (name == className) {
+            return object.get();
+        }
+    }
+    return nullptr;
+}
+
+NibObject* Nib::applicationDelegate() const {
+    return impl_->delegate;
+}
+
+Window* Nib::topLevelWindow() const {
+    return impl_->window;
+}
+
+std::unique_ptr<Nib> Nib::load(const std::string& pathIn, const std::vector<NibObject*>& owners,
+                               const ClassRegistry& registry, std::string& error) {
+    error.clear();
+    std::string path = pathIn;
+    const bool relative = !path.empty() && path.front() != '/';
+    if (relative && !Bundle::resourcePath().empty()) {
+        path = Bundle::resourcePath() + "/" + path;
+    }
+    auto fail = [&](const std::string& what) {
+        error = path + ": " + what;
+        return nullptr;
+    };
+    if (relative && Bundle::resourcePath().empty()) {
+        // Never the working directory: without the resources' place there is nothing to load.
+        return fail("cannot be found: the program's resources directory is unknown.");
+    }
+
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return fail("cannot be loaded before the application has started.");
+    }
+
+    QFile file(QString::fromStdString(path));
+    if (QFileInfo(file).isDir()) {
+        return fail("cannot read the file: it is a directory.");
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fail("cannot read the file: " + clause(file.errorString()) + ".");
+    }
+    const QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return fail("cannot read the file: " + clause(file.errorString()) + ".");
+    }
+
+    // The loader reports broken XML only as a warning on the console; check it first so that
+    // the message says what and where.
+    {
+        QXmlStreamReader xml(contents);
+        while (!xml.atEnd()) {
+            xml.readNext();
+        }
+        if (xml.hasError()) {
+            return fail("is not a valid interface file: " + clause(xml.errorString()) +
+                        " at line " + std::to_string(xml.lineNumber()) + ", column " +
+                        std::to_string(xml.columnNumber()) + ".");
+        }
+    }
+
+    auto nib = std::make_unique<Nib>();
+    Impl& impl = *nib->impl_;
+    impl.path = path;
+    {
+        // The files use only Qt's own widgets. The loader would load every Designer plugin it
+        // finds in the library paths' designer/ folders as it is made (one of them brings in
+        // all of Qt Quick): hide those paths from it while it is made.
+        const QStringList libraryPaths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
+        QUiLoader loader;
+        QCoreApplication::setLibraryPaths(libraryPaths);
+        loader.clearPluginPaths();
+        loader.setWorkingDirectory(QFileInfo(file).absoluteDir());
+        QBuffer buffer;
+        buffer.setData(contents);
+        buffer.open(QIODevice::ReadOnly);
+        impl.topLevel.reset(loader.load(&buffer, nullptr));
+        if (!impl.topLevel) {
+            const std::string why = clause(loader.errorString());
+            return fail("holds no widget" + (why.empty() ? std::string() : " (" + why + ")") + ".");
+        }
+    }
+    QWidget* const topLevel = impl.topLevel.get();
+    // Closing a window only hides it: the file's objects keep pointing to it.
+    topLevel->setAttribute(Qt::WA_DeleteOnClose, false);
+
+    // User-visible text is never markup, unless the file marks a label as rich text (e.g. a
+    // link in the info panel): those texts are the file's own, never the user's.
+    for (QLabel* label : topLevel->findChildren<QLabel*>()) {
+        label->setTextFormat(label->property("richText").toBool() ? Qt::RichText : Qt::PlainText);
+    }
+
+    // The objects the file creates.
+    for (const QString& qclass : topLevel->property("nibObjects").toStringList()) {
+        const std::string className = toStd(qclass);
+        const auto factory = registry.find(className);
+        std::unique_ptr<NibObject> object = factory != registry.end() ? factory->second() : nullptr;
+        if (!object) {
+            return fail("the class '" + className + "' that the file creates is unknown.");
+        }
+        impl.objects.emplace_back(className, std::move(object));
+    }
+    const QVariant delegateName = topLevel->property("applicationDelegate");
+    if (delegateName.isValid()) {
+        impl.delegate = nib->object(toStd(delegateName.toString()));
+        if (!impl.delegate) {
+            return fail("the application delegate '" + toStd(delegateName.toString()) +
+                        "' is not among the objects the file creates.");
+        }
+    }
+
+    // Everything the file wires: its owners first, then the objects it created, in order.
+    std::vector<NibObject*> wired;
+    std::copy_if(owners.begin(), owners.end(), std::back_inserter(wired),
+                 [](NibObject* owner) { return owner != nullptr; });
+    for (const auto& entry : impl.objects) {
+        wired.push_back(entry.second.get());
+    }
+    std::vector<NibBindings> bindings(wired.size());
+    for (std::size_t i = 0; i < wired.size(); ++i) {
+        wired[i]->describeBindings(bindings[i]);
+    }
+
+    // Outlets. Nothing is written until the whole file has been checked, so that a failed load
+    // leaves every owner as it was.
+    std::vector<std::function<void()>> writes;
+    std::vector<std::string> missing;
+    std::vector<std::string> problems;
+    for (const NibBindings& b : bindings) {
+        for (const NibBindings::OutletEntry& outlet : b.outlets()) {
+            const Kind wanted = static_cast<Kind>(outlet.slot.index());
+            QObject* const object = findNamed(topLevel, outlet.name);
+            if (!object) {
+                if (outlet.need == NibBindings::Need::required) {
+                    missing.push_back("'" + outlet.name + "' (" + kindName(wanted) + ")");
+                }
+                continue;
+            }
+            Impl::Wrapper* const wrapper = impl.wrap(object);
+            if (!wrapper) {
+                problems.push_back("outlet '" + outlet.name + "' is a " +
+                                   object->metaObject()->className() + ", which is no " +
+                                   kindName(wanted));
+                continue;
+            }
+            if (wrapper->kind != wanted) {
+                problems.push_back("outlet '" + outlet.name + "' is a " + kindName(wrapper->kind) +
+                                   ", not a " + kindName(wanted));
+                continue;
+            }
+            Control* const control = wrapper->control.get();
+            writes.push_back([slot = outlet.slot, control] {
+                std::visit(
+                    [control](auto** target) {
+                        using Wanted =
+                            std::remove_pointer_t<std::remove_pointer_t<decltype(target)>>;
+                        *target = static_cast<Wanted*>(control);
+                    },
+                    slot);
+            });
+        }
+    }
+    if (!missing.empty()) {
+        problems.insert(problems.begin(),
+                        (missing.size() == 1 ? "outlet " : "outlets ") + joinList(missing) +
+                            (missing.size() == 1 ? " is missing" : " are missing"));
+    }
+
+    // Actions: every control that names one sends it to the first object that offers it.
+    auto findHandler = [&](const std::string& name) -> ActionHandler {
+        for (const NibBindings& b : bindings) {
+            for (const NibBindings::ActionEntry& action : b.actions()) {
+                if (action.name == name) {
+                    return action.handler;
+                }
+            }
+        }
+        return applicationAction(name);
+    };
+    QList<QObject*> all = topLevel->findChildren<QObject*>();
+    all.prepend(topLevel);
+    for (QObject* object : all) {
+        const QVariant actionProperty = object->property("action");
+        if (!actionProperty.isValid()) {
+            continue;
+        }
+        const std::string name = toStd(actionProperty.toString());
+        ActionHandler handler = name.empty() ? nullptr : findHandler(name);
+        if (!handler) {
+            problems.push_back("action '" + name + "' of " + describe(object) +
+                               " is offered by no object");
+            continue;
+        }
+        Impl::Wrapper* const wrapper = impl.wrap(object);
+        if (!wrapper) {
+            problems.push_back(describe(object) + " has the action '" + name +
+                               "' but is no control");
+            continue;
+        }
+        wrapper->control->setAction(std::move(handler));
+    }
+
+    // A matrix is told apart by its cells' tags: the tagged buttons inside it, no two alike.
+    for (const Impl::Wrapper& wrapper : impl.wrappers) {
+        if (wrapper.kind != Kind::matrix) {
+            continue;
+        }
+        const auto* const container = qobject_cast<const QWidget*>(wrapper.object);
+        const std::string matrixName = "matrix '" + toStd(container->objectName()) + "'";
+        std::vector<int> tags;
+        for (const QAbstractButton* cell : container->findChildren<QAbstractButton*>()) {
+            if (!hasTag(cell)) {
+                continue;
+            }
+            const int tag = cell->property("tag").toInt();
+            if (std::find(tags.begin(), tags.end(), tag) != tags.end()) {
+                problems.push_back(matrixName + " has two cells tagged " + std::to_string(tag));
+            }
+            tags.push_back(tag);
+        }
+        if (tags.empty()) {
+            problems.push_back(matrixName + " has no tagged cells");
+        }
+    }
+
+    if (!problems.empty()) {
+        return fail(joinList(problems) + ".");
+    }
+    for (const auto& write : writes) {
+        write();
+    }
+    Impl::Wrapper* const window = impl.wrap(topLevel);
+    impl.window = window ? static_cast<Window*>(window->control.get()) : nullptr;
+
+    // Every control can be found by screen readers and accessibility-driven tests: one with no
+    // text of its own is known by its outlet name unless the file names it otherwise.
+    for (const Impl::Wrapper& wrapper : impl.wrappers) {
+        auto* const widget = qobject_cast<QWidget*>(wrapper.object);
+        if (widget && widget->accessibleName().isEmpty() && !namedByItsText(widget)) {
+            widget->setAccessibleName(widget->objectName());
+        }
+    }
+    return nib;
+}
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+// The beep leaves the program as real sound: each case beeps in a child process whose ALSA
+// default device is ALSA's `file` plugin, and looks at the samples written to the file.
+#include "platform/qt/QtBeep.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::CanberraBeeper;
+
+struct Played {
+    bool exited = false;
+    CanberraBeeper::Source source = CanberraBeeper::Source::none;
+    QByteArray samples;
+};
+
+long fileSize(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+// Waits until the capture file has data and has stopped growing, or a few seconds have gone:
+// libcanberra plays in a thread of its own after beep() returned.
+void waitForSound(const std::string& path) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(5);
+    long last = -1;
+    auto stableSince = steady_clock::now();
+    while (steady_clock::now() < deadline) {
+        const long size = fileSize(path);
+        if (size != last) {
+            last = size;
+            stableSince = steady_clock::now();
+        } else if (size > 0 && steady_clock::now() - stableSince > milliseconds(400)) {
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+}
+
+// Beeps once in a child process whose HOME holds an .asoundrc that sends ALSA's default device
+// into a raw file, with libcanberra on ALSA; the child is fresh, so ALSA reads that file.
+Played beepCaptured(const CanberraBeeper::Options& options) {
+    Played played;
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        ADD_FAILURE() << "no temporary directory";
+        return played;
+    }
+    const std::string capture = home.filePath("out.raw").toStdString();
+    {
+        QFile asoundrc(home.filePath(".asoundrc"));
+        if (!asoundrc.open(QIODevice::WriteOnly)) {
+            ADD_FAILURE() << "cannot write .asoundrc";
+            return played;
+        }
+        asoundrc.write(("pcm.!default {\n"
+                        "    type file\n"
+                        "    slave.pcm \"null\"\n"
+                        "    file \"" +
+                        capture +
+                        "\"\n"
+                        "    format \"raw\"\n"
+                        "}\n")
+                           .c_str());
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string homePath = home.path().toStdString();
+        ::setenv("HOME", homePath.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("ALSA_CONFIG_PATH");
+        ::setenv("CANBERRA_DRIVER", "alsa", 1);
+        ::unsetenv("CANBERRA_DEVICE");
+        CanberraBeeper beeper(options);
+        beeper.beep();
+        waitForSound(capture);
+        ::_exit(10 + static_cast<int>(beeper.lastSource()));
+    }
+    if (child < 0) {
+        ADD_FAILURE() << "fork failed";
+        return played;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    played.exited = WIFEXITED(status) && WEXITSTATUS(status) >= 10;
+    if (played.exited) {
+        played.source = static_cast<CanberraBeeper::Source>(WEXITSTATUS(status) - 10);
+    }
+    QFile file(QString::fromStdString(capture));
+    if (file.open(QIODevice::ReadOnly)) {
+        played.samples = file.readAll();
+    }
+    return played;
+}
+
+bool hasSound(const QByteArray& samples) {
+    for (const char byte : samples) {
+        if (byte != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(CanberraBeeperTest, TheBeepIsRealSound) {
+    const Played played = beepCaptured({});
+    ASSERT_TRUE(played.exited);
+    // The theme's bell; a machine whose theme has none plays the bundled sound instead.
+    EXPECT_TRUE(played.source == CanberraBeeper::Source::themeSound ||
+                played.source == CanberraBeeper::Source::bundledSound);
+    EXPECT_TRUE(hasSound(played.samples)) << played.samples.size() << " bytes, all silent";
+}
+
+TEST(CanberraBeeperTest, WithoutTheThemeSoundTheBundledBeepPlays) {
+    CanberraBeeper::Options options;
+    options.eventId = "chimora-no-such-sound";
+    const Played played = beepCaptured(options);
+    ASSERT_TRUE(played.exited);
+    EXPECT_EQ(played.source, CanberraBeeper::Source::bundledSound);
+    EXPECT_TRUE(hasSound(played.samples));
+    // All of it: 150 ms of 16-bit mono at 44.1 kHz.
+    EXPECT_GE(played.samples.size(), 13'000);
+}
+
+}  // namespace
