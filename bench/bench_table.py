@@ -110,6 +110,10 @@ def main():
                             ("median_us", "p99_us", "max_us")) + " ms"
                  if name in bench else "n/a", "< 0.5 / 2 ms"))
 
+    section("Interface files")
+    rows.append(("  load and release a file the size of the main window",
+                 ms(timed("BM_NibLoad")), ""))
+
     section("Whole process under Xvfb (medians, runs alternating)")
     app = runs.get("chimora", [])
     base = runs.get("minimal", [])
