@@ -21,6 +21,7 @@ rm -rf "$results"
 mkdir -p "$results"
 log=$results/log.txt
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "== building (preset release, log in $log)"
 cmake --preset release -DBUILD_TESTING=OFF >>"$log" 2>&1
 cmake --build --preset release -j "$jobs" >>"$log" 2>&1
@@ -80,6 +81,7 @@ fi
 {
   echo "Chimora $(git describe --always --dirty 2>/dev/null || echo '?'), Release build, $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "Machine: $(nproc) cores (nproc), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), Linux $(uname -r), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?')"
+  echo "Load average before the run: $load_before (1, 5, 15 min); after: $(cut -d' ' -f1-3 /proc/loadavg)"
 } >"$results/machine.txt"
 
 echo
