@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,6 +98,19 @@ TEST_F(MatrixTest, UserClickSelectsTheCellAndSendsTheMatrixAction) {
     radios[1]->click();
     EXPECT_EQ(matrix->selectedCell(), matrix->cellWithTag(1));
     EXPECT_FALSE(radios[0]->isChecked());
+    ASSERT_EQ(log.senders.size(), 1u);
+    EXPECT_EQ(log.senders[0], matrix.get());
+}
+
+// A screen reader picks a radio cell through its "toggle" action, which checks the button
+// without clicking it: that is the user's choice too.
+TEST_F(MatrixTest, AnAssistiveToggleSendsTheMatrixActionOnce) {
+    matrix->selectCell(matrix->cellWithTag(0));
+    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(radios[1]);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->actionInterface(), nullptr);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(matrix->selectedCell(), matrix->cellWithTag(1));
     ASSERT_EQ(log.senders.size(), 1u);
     EXPECT_EQ(log.senders[0], matrix.get());
 }

@@ -7,12 +7,14 @@
 #include <string>
 
 #include <QApplication>
+#include <QIcon>
 
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Environment.h"
 #include "platform/Nib.h"
+#include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
 
@@ -23,12 +25,6 @@ namespace {
 void report(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
 }
-
-// FIXME: The libcanberra beeper replaces this toolkit bell once it is in the platform layer.
-class ToolkitBeeper final : public Beeper {
-  public:
-    void beep() override { QApplication::beep(); }
-};
 
 }  // namespace
 
@@ -41,15 +37,19 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
     }
 
     QApplication::setApplicationName(QStringLiteral("Chimora"));
-    QApplication::setDesktopFileName(QStringLiteral("chimora"));
+    QApplication::setDesktopFileName(QStringLiteral(CHIMORA_APP_ID));
     QApplication qtApplication(argc, argv);
     // The application ends through its delegate only: closing the main window asks it, and
     // the info panel only hides when closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window, the taskbar and the desktop's switcher show the application's icon.
+    if (const auto icon = Bundle::pathForResource("icons/chimora.svg")) {
+        QApplication::setWindowIcon(QIcon(QString::fromStdString(*icon)));
+    }
 
     SystemClock clock;
     QtPanelPresenter panels;
-    ToolkitBeeper beeper;
+    CanberraBeeper beeper;
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
 
     const std::string mainFile = "MainWindow.ui";

@@ -89,6 +89,10 @@ int Cell::tag() const {
 
 namespace {
 
+// The line edit whose editing just ended because the focus left it, while its delegate is
+// being told; null otherwise.
+const QLineEdit* fieldBeingLeft = nullptr;
+
 QAbstractButton* buttonOf(const Cell& cell) {
     return static_cast<QAbstractButton*>(cell.object());
 }
@@ -108,8 +112,14 @@ Matrix::Matrix(QWidget* container) : Control(container) {
         button->setCheckable(true);
         group->addButton(button);
         cells_.push_back(std::make_unique<Cell>(button));
-        // Only the user's click sends the matrix's action, with the matrix as sender.
-        QObject::connect(button, &QAbstractButton::clicked, context(), [this] { sendAction(); });
+        // The user picking a cell sends the matrix's action, with the matrix as sender: by a
+        // click, a mnemonic, or an assistive tool's "toggle" (which checks the button without
+        // clicking it). Code selects cells with the button's signals blocked, so sends nothing.
+        QObject::connect(button, &QAbstractButton::toggled, context(), [this](bool checked) {
+            if (checked) {
+                sendAction();
+            }
+        });
     }
 }
 
@@ -171,7 +181,14 @@ TextField::TextField(QLineEdit* edit) : Control(edit), edit_(edit), label_(nullp
     // Return, or the focus leaving a changed field.
     QObject::connect(edit, &QLineEdit::editingFinished, context(), [this] {
         if (delegate_) {
+            // An edit that ended because the focus moved on: while the delegate hears of it,
+            // selecting the field's text must not pull the focus back (see selectText).
+            const QLineEdit* const outer = fieldBeingLeft;
+            if (!edit_->hasFocus()) {
+                fieldBeingLeft = edit_;
+            }
             delegate_->textDidEndEditing(Notification{{{"NSFieldEditor", this}}});
+            fieldBeingLeft = outer;
         }
     });
 }
@@ -201,7 +218,11 @@ void TextField::setStringValue(std::string_view text) {
 void TextField::selectText() {
     if (edit_) {
         edit_->selectAll();
-        edit_->setFocus(Qt::OtherFocusReason);
+        // The user's move of the focus wins over a selection made as the field is left;
+        // taking the focus back would make every field hold on to it once edited.
+        if (edit_ != fieldBeingLeft) {
+            edit_->setFocus(Qt::OtherFocusReason);
+        }
     } else if (label_->textInteractionFlags() & Qt::TextSelectableByMouse) {
         label_->setSelection(0, static_cast<int>(label_->text().size()));
         label_->setFocus(Qt::OtherFocusReason);

@@ -1,0 +1,273 @@
+// The main window's controller: its wiring, the start and end of the application, the list
+// operations and the handling of a reminder that falls due. The editor's rules live in
+// ReminderControllerEditor.cpp, the table's data source and the refresh in
+// ReminderControllerTable.cpp.
+#include "ReminderController.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Reminder.h"
+#include "platform/Image.h"
+#include "platform/Panels.h"
+#include "platform/Timer.h"
+
+using platform::Control;
+using platform::NibBindings;
+
+namespace {
+
+// The flag a matrix's selected cell stands for: the low byte of its tag, 0 when none is
+// selected.
+bool selectedFlag(const platform::Matrix* matrix) {
+    const platform::Cell* cell = matrix ? matrix->selectedCell() : nullptr;
+    return cell != nullptr && (cell->tag() & 0xff) != 0;
+}
+
+constexpr const char* kWarningTitle = "Chimora Warning";
+
+}  // namespace
+
+void ReminderController::describeBindings(NibBindings& bindings) {
+    bindings.outlet("absoluteRelativeMatrix", absoluteRelativeMatrix)
+        .outlet("addButton", addButton)
+        .outlet("addMenuItem", addMenuItem)
+        .outlet("soundOnOffMatrix", soundOnOffMatrix)
+        .outlet("cancelButton", cancelButton)
+        .outlet("cancelMenuItem", cancelMenuItem)
+        .outlet("dateField", dateField)
+        .outlet("dayField", dayField)
+        .outlet("deleteButton", deleteButton)
+        .outlet("deleteMenuItem", deleteMenuItem)
+        .outlet("hoursField", hoursField)
+        .outlet("hoursSlider", hoursSlider)
+        .outlet("mainMenu", mainMenu)
+        .outlet("mainWindow", mainWindow)
+        .outlet("minutesField", minutesField)
+        .outlet("minutesSlider", minutesSlider)
+        .outlet("monthField", monthField)
+        .outlet("repeatOnOffMatrix", repeatOnOffMatrix)
+        .outlet("panelOnOffMatrix", panelOnOffMatrix)
+        .outlet("reminderMessageField", reminderMessageField)
+        .outlet("remindersTable", remindersTable)
+        .outlet("replaceButton", replaceButton)
+        .outlet("replaceMenuItem", replaceMenuItem)
+        .outlet("secondsField", secondsField)
+        .outlet("secondsSlider", secondsSlider)
+        .outlet("timeField", timeField);
+
+    bindings.action("addReminder:", [this](Control* sender) { addReminder(sender); })
+        .action("replaceReminder:", [this](Control* sender) { replaceReminder(sender); })
+        .action("cancelSelectedReminder:",
+                [this](Control* sender) { cancelSelectedReminder(sender); })
+        .action("deleteSelectedReminder:",
+                [this](Control* sender) { deleteSelectedReminder(sender); })
+        .action("setAbsoluteOrRelative:",
+                [this](Control* sender) { setAbsoluteOrRelative(sender); })
+        .action("setOnceOrRepeats:", [this](Control* sender) { setOnceOrRepeats(sender); })
+        .action("takeIntValueFrom:", [this](Control* sender) { takeIntValueFrom(sender); })
+        .action("showWindow:", [this](Control* sender) { showWindow(sender); });
+}
+
+// ---- Start and end --------------------------------------------------------------------------
+
+void ReminderController::applicationDidFinishLaunching() {
+    // A missing or unreadable image leaves the window with the toolkit's own icon.
+    mainWindow->setMiniwindowImage(platform::Image::fromFile("RoveRavir.tiff"));
+
+    reminderArray.clear();
+
+    remindersTable->setDataSource(this);
+    remindersTable->setAction([this](Control*) { updateControls(); });
+    for (const char* identifier :
+         {"expired", "absolute_relative", "once_repeats", "sound", "alert_panel"}) {
+        if (platform::TableColumn* column = remindersTable->tableColumnWithIdentifier(identifier)) {
+            column->setDataCell(std::make_unique<platform::ImageCell>());
+        }
+    }
+    remindersTable->sizeLastColumnToFit();
+
+    // The clock and the matrices never take the keyboard focus; the matrices are reached with
+    // their cells' mnemonics and still act on a click.
+    timeField->setRefusesFirstResponder(true);
+    absoluteRelativeMatrix->setRefusesFirstResponder(true);
+    repeatOnOffMatrix->setRefusesFirstResponder(true);
+    soundOnOffMatrix->setRefusesFirstResponder(true);
+    panelOnOffMatrix->setRefusesFirstResponder(true);
+
+    // First state: a time of day, once (repeating is not offered for a time of day), beep and
+    // alert panel on.
+    absoluteRelativeMatrix->selectCell(absoluteRelativeMatrix->cellWithTag(0));
+    repeatOnOffMatrix->selectCell(repeatOnOffMatrix->cellWithTag(0));
+    if (platform::Cell* repeatsCell = repeatOnOffMatrix->cellWithTag(1)) {
+        repeatsCell->setEnabled(false);
+    }
+    soundOnOffMatrix->selectCell(soundOnOffMatrix->cellWithTag(1));
+    panelOnOffMatrix->selectCell(panelOnOffMatrix->cellWithTag(1));
+
+    hoursField->setDelegate(this);
+    minutesField->setDelegate(this);
+    secondsField->setDelegate(this);
+
+    mainWindow->makeKeyAndOrderFront();
+
+    // The run loop holds the refresh timer; it ticks until the process ends.
+    platform::Timer::scheduledTimerWithTimeInterval(
+        1.0, [this](platform::Timer&) { reloadData(); }, {}, true);
+}
+
+bool ReminderController::applicationShouldTerminate(platform::Application&) {
+    if (reminderArray.empty()) {
+        return true;
+    }
+    platform::beep();
+    const int answer = platform::runAlertPanel(
+        kWarningTitle, "There are still reminders in the list.\nAre you sure you want to quit?",
+        "Quit", "No", std::nullopt);
+    if (answer == platform::kAlertAlternateReturn) {
+        // The request may have come from closing the window: bring it back.
+        showWindow(nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool ReminderController::applicationShouldTerminateAfterLastWindowClosed(platform::Application&) {
+    return true;
+}
+
+void ReminderController::showWindow(Control*) {
+    mainWindow->makeKeyAndOrderFront();
+}
+
+// ---- List operations ------------------------------------------------------------------------
+
+void ReminderController::refuse(const char* message) {
+    platform::beep();
+    platform::runAlertPanel(kWarningTitle, message, "OK");
+}
+
+void ReminderController::addReminder(Control* sender) {
+    addReminder(sender, -1);
+}
+
+bool ReminderController::addReminder(Control*, int rowIndex) {
+    const bool repeats = selectedFlag(repeatOnOffMatrix);
+    const bool relative = selectedFlag(absoluteRelativeMatrix);
+    const bool sound = selectedFlag(soundOnOffMatrix);
+    const bool panel = selectedFlag(panelOnOffMatrix);
+    const int hr = hoursField->intValue();
+    const int min = minutesField->intValue();
+    const int sec = secondsField->intValue();
+
+    if (relative && hr == 0 && min == 0 && sec == 0) {
+        refuse("Relative Delay time must be greater than zero!");
+        return false;
+    }
+
+    auto reminder = std::make_shared<Reminder>();
+    reminder->setReminder(
+        hr, min, sec, [this](platform::Timer& timer) { reminderDue(timer); }, repeats, relative,
+        sound, panel, reminderMessageField->stringValue());
+
+    // Callers never pass a row beyond the end; one that did would append.
+    int row = rowIndex;
+    if (rowIndex >= 0 && static_cast<std::size_t>(rowIndex) <= reminderArray.size()) {
+        reminderArray.insert(reminderArray.begin() + rowIndex, std::move(reminder));
+    } else {
+        reminderArray.push_back(std::move(reminder));
+        row = static_cast<int>(reminderArray.size()) - 1;
+    }
+    // The table learns of the new row before it is selected: a table selects only rows it
+    // knows, and an appended row is new to it.
+    remindersTable->reloadData();
+    remindersTable->selectRow(row, false);
+    return true;
+}
+
+void ReminderController::replaceReminder(Control* sender) {
+    const int row = remindersTable->selectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+        refuse("Nothing to replace!");
+        return;
+    }
+    // Held here: the delete below lets go of the list's reference.
+    const std::shared_ptr<Reminder> oldReminder = reminderArray[static_cast<std::size_t>(row)];
+    if (!addReminder(sender, row)) {
+        return;
+    }
+    deleteReminderIdenticalTo(oldReminder);
+    remindersTable->selectRow(row, false);
+    updateControls();
+}
+
+void ReminderController::cancelSelectedReminder(Control*) {
+    const int row = remindersTable->selectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+        refuse("Nothing to cancel!");
+        return;
+    }
+    cancelReminderIdenticalTo(reminderArray[static_cast<std::size_t>(row)]);
+}
+
+void ReminderController::cancelReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder) {
+    aReminder->cancelReminder();
+    remindersTable->reloadData();
+    updateControls();
+}
+
+void ReminderController::deleteSelectedReminder(Control*) {
+    const int row = remindersTable->selectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+        refuse("Nothing to delete!");
+        return;
+    }
+    // A copy: the reference in the list goes away during the delete.
+    const std::shared_ptr<Reminder> reminder = reminderArray[static_cast<std::size_t>(row)];
+    deleteReminderIdenticalTo(reminder);
+}
+
+void ReminderController::deleteReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder) {
+    // The caller's reference keeps the reminder alive to the end, even when it was the list's.
+    const std::shared_ptr<Reminder> keep = aReminder;
+    const int selected = remindersTable->selectedRow();
+    keep->cancelReminder();
+
+    const auto found = std::find(reminderArray.begin(), reminderArray.end(), keep);
+    if (found != reminderArray.end()) {
+        reminderArray.erase(found);
+        // The selection follows the row that was selected: one up, or the first row.
+        if (selected < 0 || reminderArray.empty()) {
+            remindersTable->selectRow(-1, false);
+        } else {
+            remindersTable->selectRow(std::max(selected - 1, 0), false);
+        }
+    }
+    remindersTable->reloadData();
+    updateControls();
+}
+
+// ---- Falling due ----------------------------------------------------------------------------
+
+void ReminderController::reminderDue(platform::Timer& sender) {
+    // Held for the whole call: answering "Delete" removes it from the list meanwhile.
+    const std::shared_ptr<Reminder> reminder = Reminder::fromTimer(sender);
+    if (!reminder) {
+        return;
+    }
+    if (reminder->shouldEmitSound()) {
+        platform::beep();
+    }
+    if (!reminder->shouldShowAlertPanel()) {
+        return;
+    }
+    // The message goes out as typed: the panel shows it as plain text, never as a format.
+    const std::string message = reminder->stringValue();
+    const int answer =
+        platform::runAlertPanel("Chimora Reminder", message, "OK", "Expire", "Delete");
+    if (answer == platform::kAlertAlternateReturn) {
+        cancelReminderIdenticalTo(reminder);
+    } else if (answer == platform::kAlertOtherReturn) {
+        deleteReminderIdenticalTo(reminder);
+    }
+}

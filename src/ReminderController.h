@@ -1,0 +1,117 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Nib.h"
+
+class Reminder;
+
+namespace platform {
+class Timer;
+}
+
+// The controller of the main window: it owns the list of reminders and drives everything the
+// window shows.
+//
+// Who talks to whom:
+//   MainWindow.ui  --creates, fills the outlets below, sends the actions-->  ReminderController
+//   Application    --applicationDidFinishLaunching / ShouldTerminate-->       ReminderController
+//   remindersTable --numberOfRowsInTableView / objectValueForTableColumn-->   ReminderController
+//   remindersTable --click (action)--> updateControls: the selected reminder into the editor
+//   hours/minutes/secondsField --textDidEndEditing--> takeIntValueFrom: field and slider in step
+//   refresh timer (1 s, repeating, held by the run loop) --> reloadData: clock fields + table
+//   each Reminder's timer --> reminderDue: beep and/or the due panel, then expire or delete
+//   ReminderController --> Reminder: setReminder, cancelReminder and the readers
+//   ReminderController --> platform: beep, runAlertPanel, Image::imageNamed, formatDate
+//
+// The controller never assigns an outlet: the interface file's loader does, before launch.
+class ReminderController final : public platform::NibObject,
+                                 public platform::ApplicationDelegate,
+                                 public platform::TableDataSource,
+                                 public platform::TextDelegate {
+  public:
+    ReminderController() = default;
+    ReminderController(const ReminderController&) = delete;
+    ReminderController& operator=(const ReminderController&) = delete;
+
+    void describeBindings(platform::NibBindings& bindings) override;
+
+    // The table's data source and the once-a-second refresh.
+    int numberOfRowsInTableView(platform::TableView& tableView) override;
+    platform::CellValue objectValueForTableColumn(platform::TableView& tableView,
+                                                  const platform::TableColumn& column,
+                                                  int rowIndex) override;
+    void reloadData();
+
+    // The editor's rules.
+    void updateControls();
+    void takeIntValueFrom(platform::Control* sender);
+    void textDidEndEditing(const platform::Notification& notification) override;
+    void setAbsoluteOrRelative(platform::Control* sender);
+    void setOnceOrRepeats(platform::Control* sender);
+
+    // The list operations and the due callback.
+    void addReminder(platform::Control* sender);
+    // A negative rowIndex appends. False when the editor's reminder is refused.
+    bool addReminder(platform::Control* sender, int rowIndex);
+    void replaceReminder(platform::Control* sender);
+    void cancelSelectedReminder(platform::Control* sender);
+    void cancelReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder);
+    void deleteSelectedReminder(platform::Control* sender);
+    void deleteReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder);
+    void reminderDue(platform::Timer& sender);
+
+    // Start and end of the application.
+    void applicationDidFinishLaunching() override;
+    bool applicationShouldTerminate(platform::Application& sender) override;
+    bool applicationShouldTerminateAfterLastWindowClosed(platform::Application& sender) override;
+    void showWindow(platform::Control* sender);
+
+    // The reminders, in table order: element N is row N.
+    const std::vector<std::shared_ptr<Reminder>>& reminders() const { return reminderArray; }
+
+  private:
+    // Refuses a user command: the beep, then the warning panel with its one "OK" button.
+    static void refuse(const char* message);
+    // Enables or disables the Replace, Cancel and Delete buttons and menu items together.
+    void setListActionsEnabled(bool enabled);
+    // Shows a reminder's time in the three fields and sliders.
+    void showTime(int hr, int min, int sec);
+
+    // Outlets, filled by the interface file's loader.
+    platform::Matrix* absoluteRelativeMatrix = nullptr;
+    platform::Button* addButton = nullptr;
+    platform::MenuItem* addMenuItem = nullptr;
+    platform::Matrix* soundOnOffMatrix = nullptr;
+    platform::Button* cancelButton = nullptr;
+    platform::MenuItem* cancelMenuItem = nullptr;
+    platform::TextField* dateField = nullptr;
+    platform::TextField* dayField = nullptr;
+    platform::Button* deleteButton = nullptr;
+    platform::MenuItem* deleteMenuItem = nullptr;
+    platform::TextField* hoursField = nullptr;
+    platform::Slider* hoursSlider = nullptr;
+    platform::Menu* mainMenu = nullptr;
+    platform::Window* mainWindow = nullptr;
+    platform::TextField* minutesField = nullptr;
+    platform::Slider* minutesSlider = nullptr;
+    platform::TextField* monthField = nullptr;
+    platform::Matrix* repeatOnOffMatrix = nullptr;
+    platform::Matrix* panelOnOffMatrix = nullptr;
+    platform::TextField* reminderMessageField = nullptr;
+    platform::TableView* remindersTable = nullptr;
+    platform::Button* replaceButton = nullptr;
+    platform::MenuItem* replaceMenuItem = nullptr;
+    platform::TextField* secondsField = nullptr;
+    platform::Slider* secondsSlider = nullptr;
+    platform::TextField* timeField = nullptr;
+
+    // Set while an end of editing is being handled (see textDidEndEditing).
+    bool endingEdit_ = false;
+
+    // Empty until launch; then the list lives, and is never replaced, until the process ends.
+    std::vector<std::shared_ptr<Reminder>> reminderArray;
+};

@@ -1,0 +1,181 @@
+// The editor's rules: each time field in step with its slider and within its range, a time of
+// day never set to repeat, and the selected reminder loaded into the editor.
+#include "ReminderController.h"
+
+#include "Reminder.h"
+#include "platform/DateFormat.h"
+#include "platform/Panels.h"
+
+using platform::Control;
+
+namespace {
+
+// The tag of a matrix's selected cell; 0 when none is selected.
+int selectedTag(const platform::Matrix* matrix) {
+    const platform::Cell* cell = matrix ? matrix->selectedCell() : nullptr;
+    return cell ? cell->tag() : 0;
+}
+
+void selectTag(platform::Matrix* matrix, int tag) {
+    if (platform::Cell* cell = matrix->cellWithTag(tag)) {
+        matrix->selectCell(cell);
+    }
+}
+
+void setTagEnabled(platform::Matrix* matrix, int tag, bool enabled) {
+    if (platform::Cell* cell = matrix->cellWithTag(tag)) {
+        cell->setEnabled(enabled);
+    }
+}
+
+// The matrix an action came from; a sender that is no matrix stands for `fallback`.
+const platform::Matrix* senderMatrix(Control* sender, const platform::Matrix* fallback) {
+    const auto* matrix = dynamic_cast<const platform::Matrix*>(sender);
+    return matrix ? matrix : fallback;
+}
+
+constexpr int kAbsolute = 0;
+constexpr int kRelative = 1;
+constexpr int kOnce = 0;
+constexpr int kRepeats = 1;
+
+}  // namespace
+
+void ReminderController::setAbsoluteOrRelative(Control* sender) {
+    if (selectedTag(senderMatrix(sender, absoluteRelativeMatrix)) == kAbsolute) {
+        // A time of day comes once a day at most: it cannot repeat.
+        if (selectedTag(repeatOnOffMatrix) == kRepeats) {
+            platform::beep();
+            selectTag(repeatOnOffMatrix, kOnce);
+        }
+        setTagEnabled(repeatOnOffMatrix, kRepeats, false);
+    } else {
+        setTagEnabled(repeatOnOffMatrix, kRepeats, true);
+    }
+}
+
+void ReminderController::setOnceOrRepeats(Control* sender) {
+    if (selectedTag(senderMatrix(sender, repeatOnOffMatrix)) == kOnce) {
+        setTagEnabled(absoluteRelativeMatrix, kAbsolute, true);
+    } else {
+        if (selectedTag(absoluteRelativeMatrix) == kAbsolute) {
+            platform::beep();
+            selectTag(absoluteRelativeMatrix, kRelative);
+        }
+        setTagEnabled(absoluteRelativeMatrix, kAbsolute, false);
+    }
+}
+
+void ReminderController::takeIntValueFrom(Control* sender) {
+    struct Pair {
+        platform::Slider* slider;
+        platform::TextField* field;
+        int maximum;
+    };
+    const Pair pairs[] = {
+        {hoursSlider, hoursField, 23},
+        {minutesSlider, minutesField, 59},
+        {secondsSlider, secondsField, 60},  // a leap second is a second too
+    };
+    if (sender == nullptr) {
+        return;
+    }
+    // Sliders first, then fields: the first control that is the sender decides.
+    for (const Pair& pair : pairs) {
+        if (sender == pair.slider) {
+            pair.field->setStringValue(platform::formatTwoDigits(pair.slider->intValue()));
+            return;
+        }
+    }
+    for (const Pair& pair : pairs) {
+        if (sender == pair.field) {
+            const int value = pair.field->intValue();
+            if (value >= 0 && value <= pair.maximum) {
+                pair.slider->setIntValue(value);
+                pair.field->setStringValue(platform::formatTwoDigits(value));
+            } else {
+                // Refused: the field shows the last accepted value, its slider's, again.
+                pair.field->setStringValue(platform::formatTwoDigits(pair.slider->intValue()));
+            }
+            // The next typing replaces the value.
+            pair.field->selectText();
+            return;
+        }
+    }
+}
+
+void ReminderController::textDidEndEditing(const platform::Notification& notification) {
+    // Selecting the field's text may take the focus, and so end the edit of the field that
+    // had it, from inside this call. That end was never the user's: ignore it, rather than
+    // have two fields hand the focus back and forth.
+    if (endingEdit_) {
+        return;
+    }
+    endingEdit_ = true;
+    const auto found = notification.userInfo.find("NSFieldEditor");
+    takeIntValueFrom(found != notification.userInfo.end() ? found->second : nullptr);
+    endingEdit_ = false;
+    // Every end of editing in a time field sounds, accepted or refused.
+    platform::beep();
+}
+
+void ReminderController::setListActionsEnabled(bool enabled) {
+    cancelButton->setEnabled(enabled);
+    deleteButton->setEnabled(enabled);
+    replaceButton->setEnabled(enabled);
+    cancelMenuItem->setEnabled(enabled);
+    deleteMenuItem->setEnabled(enabled);
+    replaceMenuItem->setEnabled(enabled);
+}
+
+void ReminderController::showTime(int hr, int min, int sec) {
+    hoursField->setStringValue(platform::formatTwoDigits(hr));
+    minutesField->setStringValue(platform::formatTwoDigits(min));
+    secondsField->setStringValue(platform::formatTwoDigits(sec));
+    hoursSlider->setIntValue(hr);
+    minutesSlider->setIntValue(min);
+    secondsSlider->setIntValue(sec);
+}
+
+void ReminderController::updateControls() {
+    const int row = remindersTable->selectedRow();
+    if (reminderArray.empty()) {
+        setListActionsEnabled(false);
+        return;
+    }
+    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+        // Nothing selected: the editor and the commands stay as they are.
+        return;
+    }
+    const Reminder& reminder = *reminderArray[static_cast<std::size_t>(row)];
+
+    setListActionsEnabled(true);
+    reminderMessageField->setStringValue(reminder.stringValue());
+
+    if (reminder.getRepeats()) {
+        selectTag(repeatOnOffMatrix, kRepeats);
+    } else {
+        selectTag(repeatOnOffMatrix, kOnce);
+        setTagEnabled(absoluteRelativeMatrix, kAbsolute, true);
+    }
+    if (reminder.getRelative()) {
+        selectTag(absoluteRelativeMatrix, kRelative);
+        setTagEnabled(repeatOnOffMatrix, kRepeats, true);
+    } else {
+        setTagEnabled(absoluteRelativeMatrix, kAbsolute, true);
+        setTagEnabled(repeatOnOffMatrix, kRepeats, false);
+        selectTag(absoluteRelativeMatrix, kAbsolute);
+    }
+    selectTag(soundOnOffMatrix, reminder.shouldEmitSound() ? 1 : 0);
+    selectTag(panelOnOffMatrix, reminder.shouldShowAlertPanel() ? 1 : 0);
+
+    if (reminder.getValid()) {
+        int hr = 0;
+        int min = 0;
+        int sec = 0;
+        reminder.remainingTime(hr, min, sec);
+        showTime(hr, min, sec);
+    } else {
+        showTime(0, 0, 0);
+    }
+}

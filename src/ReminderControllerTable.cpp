@@ -1,0 +1,84 @@
+// The reminders table's data source and the once-a-second refresh of the clock and the table.
+// Every cell is worked out afresh from its reminder when the table asks; the table asks only
+// for the cells it shows, so a tick costs the same however long the list is.
+#include "ReminderController.h"
+
+#include <string_view>
+#include <utility>
+
+#include "Reminder.h"
+#include "platform/DateFormat.h"
+#include "platform/Environment.h"
+#include "platform/Image.h"
+
+namespace {
+
+platform::CellValue imageNamed(bool condition, std::string_view ifTrue, std::string_view ifFalse) {
+    return platform::Image::imageNamed(condition ? ifTrue : ifFalse);
+}
+
+}  // namespace
+
+int ReminderController::numberOfRowsInTableView(platform::TableView&) {
+    return static_cast<int>(reminderArray.size());
+}
+
+platform::CellValue ReminderController::objectValueForTableColumn(
+    platform::TableView&, const platform::TableColumn& column, int rowIndex) {
+    enum class Column { reminder, expired, time, kind, repeats, sound, panel };
+    static constexpr std::pair<std::string_view, Column> kColumns[] = {
+        {"reminder", Column::reminder},
+        {"expired", Column::expired},
+        {"time", Column::time},
+        {"absolute_relative", Column::kind},
+        {"once_repeats", Column::repeats},
+        {"sound", Column::sound},
+        {"alert_panel", Column::panel},
+    };
+
+    const Column* which = nullptr;
+    for (const auto& [identifier, kind] : kColumns) {
+        if (column.identifier() == identifier) {
+            which = &kind;
+            break;
+        }
+    }
+    // An unknown column, or a row the table should not have asked for, shows nothing.
+    if (which == nullptr || rowIndex < 0 ||
+        static_cast<std::size_t>(rowIndex) >= reminderArray.size()) {
+        return {};
+    }
+    const Reminder& reminder = *reminderArray[static_cast<std::size_t>(rowIndex)];
+
+    switch (*which) {
+        case Column::reminder:
+            return reminder.stringValue();
+        case Column::expired:
+            return imageNamed(reminder.getValid(), "Valid", "Expired");
+        case Column::time: {
+            int hr = 0;
+            int min = 0;
+            int sec = 0;
+            reminder.remainingTime(hr, min, sec);
+            return platform::formatTime(hr, min, sec);
+        }
+        case Column::kind:
+            return imageNamed(reminder.getRelative(), "RelativeTime", "AbsoluteTime");
+        case Column::repeats:
+            return imageNamed(reminder.getRepeats(), "RepeatOn", "RepeatOff");
+        case Column::sound:
+            return imageNamed(reminder.shouldEmitSound(), "SoundOn", "SoundOff");
+        case Column::panel:
+            return imageNamed(reminder.shouldShowAlertPanel(), "PanelOn", "PanelOff");
+    }
+    return {};
+}
+
+void ReminderController::reloadData() {
+    // Each field reads the clock afresh, as each is formatted on its own reading of the date.
+    dayField->setStringValue(platform::uppercase(platform::formatDate(platform::now(), "%a")));
+    dateField->setStringValue(platform::formatDate(platform::now(), "%d"));
+    monthField->setStringValue(platform::uppercase(platform::formatDate(platform::now(), "%b")));
+    timeField->setStringValue(platform::formatDate(platform::now(), "%H:%M:%S"));
+    remindersTable->reloadData();
+}

@@ -1,0 +1,287 @@
+#pragma once
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "InfoController.h"
+#include "Reminder.h"
+#include "ReminderController.h"
+#include "platform/Application.h"
+#include "platform/Bundle.h"
+#include "platform/Controls.h"
+#include "platform/Nib.h"
+#include "support/TestDoubles.h"
+
+// The application as a test sees it: the shipped main interface file loaded with the two real
+// controllers, on real (offscreen) widgets, launched on a manual clock with scripted panels and
+// a counted beep. The test reaches the controls through the same outlet names the controller
+// asks for, filled by the same load.
+
+namespace app_test {
+
+// Tue 14 Nov 2023 22:13:20 UTC.
+inline constexpr double kDefaultStart = 1'700'000'000.0;
+
+// Sets TZ for its lifetime.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) {
+            previous_ = old;
+        }
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (previous_) {
+            ::setenv("TZ", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+  private:
+    std::optional<std::string> previous_;
+};
+
+// Sets the locale of dates and times for its lifetime.
+class ScopedTimeLocale {
+  public:
+    explicit ScopedTimeLocale(const char* locale) {
+        if (const char* old = std::setlocale(LC_TIME, nullptr)) {
+            previous_ = old;
+        }
+        std::setlocale(LC_TIME, locale);
+    }
+    ~ScopedTimeLocale() { std::setlocale(LC_TIME, previous_.c_str()); }
+    ScopedTimeLocale(const ScopedTimeLocale&) = delete;
+    ScopedTimeLocale& operator=(const ScopedTimeLocale&) = delete;
+
+  private:
+    std::string previous_ = "C";
+};
+
+// Every outlet of the main window, by the controller's names.
+struct MainWindowOutlets final : platform::NibObject {
+    platform::Matrix* absoluteRelativeMatrix = nullptr;
+    platform::Button* addButton = nullptr;
+    platform::MenuItem* addMenuItem = nullptr;
+    platform::Matrix* soundOnOffMatrix = nullptr;
+    platform::Button* cancelButton = nullptr;
+    platform::MenuItem* cancelMenuItem = nullptr;
+    platform::TextField* dateField = nullptr;
+    platform::TextField* dayField = nullptr;
+    platform::Button* deleteButton = nullptr;
+    platform::MenuItem* deleteMenuItem = nullptr;
+    platform::TextField* hoursField = nullptr;
+    platform::Slider* hoursSlider = nullptr;
+    platform::Menu* mainMenu = nullptr;
+    platform::Window* mainWindow = nullptr;
+    platform::TextField* minutesField = nullptr;
+    platform::Slider* minutesSlider = nullptr;
+    platform::TextField* monthField = nullptr;
+    platform::Matrix* repeatOnOffMatrix = nullptr;
+    platform::Matrix* panelOnOffMatrix = nullptr;
+    platform::TextField* reminderMessageField = nullptr;
+    platform::TableView* remindersTable = nullptr;
+    platform::Button* replaceButton = nullptr;
+    platform::MenuItem* replaceMenuItem = nullptr;
+    platform::TextField* secondsField = nullptr;
+    platform::Slider* secondsSlider = nullptr;
+    platform::TextField* timeField = nullptr;
+
+    void describeBindings(platform::NibBindings& b) override {
+        b.outlet("absoluteRelativeMatrix", absoluteRelativeMatrix)
+            .outlet("addButton", addButton)
+            .outlet("addMenuItem", addMenuItem)
+            .outlet("soundOnOffMatrix", soundOnOffMatrix)
+            .outlet("cancelButton", cancelButton)
+            .outlet("cancelMenuItem", cancelMenuItem)
+            .outlet("dateField", dateField)
+            .outlet("dayField", dayField)
+            .outlet("deleteButton", deleteButton)
+            .outlet("deleteMenuItem", deleteMenuItem)
+            .outlet("hoursField", hoursField)
+            .outlet("hoursSlider", hoursSlider)
+            .outlet("mainMenu", mainMenu)
+            .outlet("mainWindow", mainWindow)
+            .outlet("minutesField", minutesField)
+            .outlet("minutesSlider", minutesSlider)
+            .outlet("monthField", monthField)
+            .outlet("repeatOnOffMatrix", repeatOnOffMatrix)
+            .outlet("panelOnOffMatrix", panelOnOffMatrix)
+            .outlet("reminderMessageField", reminderMessageField)
+            .outlet("remindersTable", remindersTable)
+            .outlet("replaceButton", replaceButton)
+            .outlet("replaceMenuItem", replaceMenuItem)
+            .outlet("secondsField", secondsField)
+            .outlet("secondsSlider", secondsSlider)
+            .outlet("timeField", timeField);
+    }
+
+    // The six controls that follow the table selection, in the controller's order.
+    std::vector<platform::Control*> listActions() const {
+        return {cancelButton,   deleteButton,   replaceButton,
+                cancelMenuItem, deleteMenuItem, replaceMenuItem};
+    }
+};
+
+inline platform::ClassRegistry controllerRegistry() {
+    return {
+        {"ReminderController", [] { return std::make_unique<ReminderController>(); }},
+        {"InfoController", [] { return std::make_unique<InfoController>(); }},
+    };
+}
+
+// What the editor holds before Add: set from code, as a user would leave it.
+struct Editor {
+    std::string message = "Tea is ready";
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 5;
+    bool relative = true;
+    bool repeats = false;
+    bool sound = true;
+    bool panel = true;
+};
+
+inline int selectedTag(const platform::Matrix* matrix) {
+    const platform::Cell* cell = matrix->selectedCell();
+    return cell ? cell->tag() : -1;
+}
+
+inline bool cellEnabled(const platform::Matrix* matrix, int tag) {
+    return matrix->cellWithTag(tag)->isEnabled();
+}
+
+inline QLineEdit* lineEdit(const platform::TextField* field) {
+    return qobject_cast<QLineEdit*>(field->object());
+}
+
+class LaunchedApp {
+  public:
+    explicit LaunchedApp(double wallStart = kDefaultStart, bool launch = true) : env(wallStart) {
+        std::string error;
+        const auto path = platform::Bundle::pathForResource("MainWindow.ui");
+        if (!path) {
+            ADD_FAILURE() << "MainWindow.ui is not among the resources at "
+                          << platform::Bundle::resourcePath();
+            return;
+        }
+        nib = platform::Nib::load(*path, {&ui}, controllerRegistry(), error);
+        if (!nib) {
+            ADD_FAILURE() << "MainWindow.ui did not load: " << error;
+            return;
+        }
+        controller = dynamic_cast<ReminderController*>(nib->object("ReminderController"));
+        info = dynamic_cast<InfoController*>(nib->object("InfoController"));
+        if (controller == nullptr || info == nullptr) {
+            ADD_FAILURE() << "the interface file created no controllers";
+            return;
+        }
+        application = std::make_unique<platform::Application>(controller);
+        if (launch) {
+            controller->applicationDidFinishLaunching();
+        }
+    }
+
+    bool loaded() const { return controller != nullptr && info != nullptr; }
+
+    const std::vector<std::shared_ptr<Reminder>>& reminders() const {
+        return controller->reminders();
+    }
+
+    // A user's gestures.
+    void pick(platform::Matrix* matrix, int tag) {
+        qobject_cast<QAbstractButton*>(matrix->cellWithTag(tag)->object())->click();
+    }
+    void press(platform::Button* button) {
+        qobject_cast<QAbstractButton*>(button->object())->click();
+    }
+    void choose(platform::MenuItem* item) { qobject_cast<QAction*>(item->object())->trigger(); }
+    void clickRow(int row) {
+        ui.remindersTable->selectRow(row, false);
+        ui.remindersTable->sendAction();
+    }
+    // Types `text` into a time field and ends the edit, as Return or leaving the field does.
+    void endEditing(platform::TextField* field, const std::string& text) {
+        field->setStringValue(text);
+        platform::Notification notification;
+        notification.userInfo["NSFieldEditor"] = field;
+        controller->textDidEndEditing(notification);
+    }
+    void moveSlider(platform::Slider* slider, int value) {
+        slider->setIntValue(value);
+        slider->sendAction();
+    }
+
+    // Puts the editor into `editor`'s state from code (no rules applied, no action sent).
+    void compose(const Editor& editor) {
+        ui.reminderMessageField->setStringValue(editor.message);
+        ui.hoursField->setStringValue(std::to_string(editor.hours));
+        ui.minutesField->setStringValue(std::to_string(editor.minutes));
+        ui.secondsField->setStringValue(std::to_string(editor.seconds));
+        select(ui.absoluteRelativeMatrix, editor.relative);
+        select(ui.repeatOnOffMatrix, editor.repeats);
+        select(ui.soundOnOffMatrix, editor.sound);
+        select(ui.panelOnOffMatrix, editor.panel);
+    }
+    // Composes and presses Add; the new reminder, or null when refused.
+    std::shared_ptr<Reminder> add(const Editor& editor = {}) {
+        const std::size_t before = reminders().size();
+        compose(editor);
+        press(ui.addButton);
+        return reminders().size() > before ? reminders().back() : nullptr;
+    }
+    void addSeveral(int count, Editor editor = {}) {
+        for (int i = 0; i < count; ++i) {
+            editor.message = "reminder " + std::to_string(i);
+            editor.seconds = 100 + i;
+            add(editor);
+        }
+    }
+
+    void forgetBeepsAndPanels() {
+        env.beeper.count = 0;
+        env.panels.clear();
+    }
+
+    ScopedTimeZone timeZone{"UTC"};
+    testing_support::ManualEnvironment env;
+    MainWindowOutlets ui;
+    std::unique_ptr<platform::Nib> nib;
+    std::unique_ptr<platform::Application> application;
+    ReminderController* controller = nullptr;
+    InfoController* info = nullptr;
+
+  private:
+    static void select(platform::Matrix* matrix, bool flag) {
+        matrix->selectCell(matrix->cellWithTag(flag ? 1 : 0));
+    }
+};
+
+// A launched application per test.
+class AppTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(app.loaded()); }
+
+    LaunchedApp app;
+    MainWindowOutlets& ui = app.ui;
+    ReminderController& controller() { return *app.controller; }
+};
+
+}  // namespace app_test

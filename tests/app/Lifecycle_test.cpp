@@ -1,0 +1,197 @@
+// The end of the application, bringing the window back, and the info panel.
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "LaunchedApp.h"
+
+namespace app_test {
+namespace {
+
+using LifecycleTest = AppTest;
+
+TEST_F(LifecycleTest, QuittingWithAnEmptyListAsksNothing) {
+    EXPECT_TRUE(controller().applicationShouldTerminate(*app.application));
+    EXPECT_EQ(app.env.beeper.count, 0);
+    EXPECT_TRUE(app.env.panels.shown().empty());
+    EXPECT_TRUE(controller().applicationShouldTerminateAfterLastWindowClosed(*app.application));
+}
+
+TEST_F(LifecycleTest, QuittingWithRemindersBeepsAndAsks) {
+    app.addSeveral(2);
+    const auto before = app.reminders();
+    // Closing the window asked to quit: the window is gone for now.
+    ui.mainWindow->widget()->hide();
+    app.env.panels.answerNext(platform::kAlertAlternateReturn);
+
+    EXPECT_FALSE(controller().applicationShouldTerminate(*app.application));
+
+    EXPECT_EQ(app.env.beeper.count, 1);
+    ASSERT_EQ(app.env.panels.shown().size(), 1u);
+    const platform::AlertPanel& panel = app.env.panels.shown()[0];
+    EXPECT_EQ(panel.title, "Chimora Warning");
+    EXPECT_EQ(panel.message,
+              "There are still reminders in the list.\nAre you sure you want to quit?");
+    EXPECT_EQ(panel.defaultButton, "Quit");
+    EXPECT_EQ(panel.alternateButton, "No");
+    EXPECT_EQ(panel.otherButton, std::nullopt);
+
+    // "No": everything goes on, and the window is back in front.
+    EXPECT_EQ(app.reminders(), before);
+    EXPECT_TRUE(before[0]->getValid());
+    EXPECT_TRUE(before[1]->getValid());
+    EXPECT_TRUE(ui.mainWindow->widget()->isVisible());
+
+    // "Quit" lets it end.
+    app.env.panels.answerNext(platform::kAlertDefaultReturn);
+    EXPECT_TRUE(controller().applicationShouldTerminate(*app.application));
+    EXPECT_EQ(app.env.beeper.count, 2);
+}
+
+TEST_F(LifecycleTest, ShowWindowBringsTheMainWindowBack) {
+    ui.mainWindow->widget()->hide();
+    controller().showWindow(nullptr);
+    EXPECT_TRUE(ui.mainWindow->widget()->isVisible());
+}
+
+TEST_F(LifecycleTest, ClosingTheWindowIsARequestToQuit) {
+    app.application->watchLastWindow(*ui.mainWindow);
+    QWidget* window = ui.mainWindow->widget();
+    app.addSeveral(2);
+
+    // With reminders: asked, and "No" keeps the window and the list.
+    app.env.panels.answerNext(platform::kAlertAlternateReturn);
+    window->close();
+    EXPECT_EQ(app.env.beeper.count, 1);
+    ASSERT_EQ(app.env.panels.shown().size(), 1u);
+    EXPECT_EQ(app.env.panels.shown()[0].alternateButton, "No");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(app.application->isTerminating());
+    EXPECT_EQ(app.reminders().size(), 2u);
+
+    // The Quit command asks the same.
+    app.forgetBeepsAndPanels();
+    app.env.panels.answerNext(platform::kAlertAlternateReturn);
+    QAction* quit = window->findChild<QAction*>("quitMenuItem");
+    ASSERT_NE(quit, nullptr);
+    quit->trigger();
+    EXPECT_EQ(app.env.panels.shown().size(), 1u);
+    EXPECT_FALSE(app.application->isTerminating());
+}
+
+TEST_F(LifecycleTest, ClosingTheWindowWithAnEmptyListQuitsAtOnce) {
+    app.application->watchLastWindow(*ui.mainWindow);
+    ui.mainWindow->widget()->close();
+    EXPECT_TRUE(app.application->isTerminating());
+    EXPECT_EQ(app.env.beeper.count, 0);
+    EXPECT_TRUE(app.env.panels.shown().empty());
+}
+
+int infoPanelsShown() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "infoPanel" && widget->isVisible()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+QWidget* theInfoPanel() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "infoPanel") {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(LifecycleTest, TheInfoPanelLoadsOnFirstRequestAndIsReusedAfter) {
+    // Launching does not load it.
+    EXPECT_EQ(theInfoPanel(), nullptr);
+
+    EXPECT_EQ(app.info->showInfoPanel(nullptr), app.info);
+    QWidget* panel = theInfoPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(infoPanelsShown(), 1);
+    // Its icon is found beside the file.
+    const QLabel* icon = panel->findChild<QLabel*>("iconLabel");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
+
+    // Closing only hides it; the next request shows the same panel, loading nothing.
+    panel->close();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(app.info->showInfoPanel(nullptr), app.info);
+    EXPECT_EQ(theInfoPanel(), panel);
+    EXPECT_TRUE(panel->isVisible());
+    // And once more while it is open.
+    EXPECT_EQ(app.info->showInfoPanel(nullptr), app.info);
+    int panels = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        panels += widget->objectName() == "infoPanel" ? 1 : 0;
+    }
+    EXPECT_EQ(panels, 1);
+    EXPECT_EQ(app.env.beeper.count, 0);
+    EXPECT_TRUE(app.env.panels.shown().empty());
+}
+
+// Points the bundle at a copy of the resources for the test's lifetime.
+class ScopedResourceCopy {
+  public:
+    explicit ScopedResourceCopy(const char* leaveOut)
+        : dir_(std::filesystem::temp_directory_path() /
+               ("chimora-resources-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::copy(platform::Bundle::resourcePath(), dir_,
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::remove(dir_ / leaveOut);
+        platform::Bundle::setResourcePathForTesting(dir_.string());
+    }
+    ~ScopedResourceCopy() {
+        platform::Bundle::setResourcePathForTesting("");
+        std::filesystem::remove_all(dir_);
+    }
+    ScopedResourceCopy(const ScopedResourceCopy&) = delete;
+    ScopedResourceCopy& operator=(const ScopedResourceCopy&) = delete;
+
+  private:
+    std::filesystem::path dir_;
+};
+
+TEST(InfoPanelMissing, EveryRequestAnswersNullAndShowsNothing) {
+    ScopedResourceCopy resources("InfoPanel.nib");
+    LaunchedApp app;
+    ASSERT_TRUE(app.loaded());
+
+    const int panelsBefore = infoPanelsShown();
+
+    EXPECT_EQ(app.info->showInfoPanel(nullptr), nullptr);
+    EXPECT_EQ(app.info->showInfoPanel(nullptr), nullptr);
+
+    EXPECT_EQ(infoPanelsShown(), panelsBefore);
+    EXPECT_EQ(app.env.beeper.count, 0);
+    EXPECT_TRUE(app.env.panels.shown().empty());
+}
+
+TEST_F(LifecycleTest, TheAboutMenuCommandShowsTheInfoPanel) {
+    QWidget* window = ui.mainWindow->widget();
+    QAction* about = window->findChild<QAction*>("aboutMenuItem");
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    ASSERT_NE(theInfoPanel(), nullptr);
+    EXPECT_TRUE(theInfoPanel()->isVisible());
+}
+
+}  // namespace
+}  // namespace app_test

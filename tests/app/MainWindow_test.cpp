@@ -1,0 +1,227 @@
+// The shipped main interface file and images, and the state the application launches into.
+#include <string>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "LaunchedApp.h"
+#include "platform/Image.h"
+
+namespace app_test {
+namespace {
+
+TEST(MainWindowFile, LoadsWithEveryOutletAndBothControllers) {
+    testing_support::ManualEnvironment env;
+    MainWindowOutlets outlets;
+    const auto path = platform::Bundle::pathForResource("MainWindow.ui");
+    ASSERT_TRUE(path.has_value());
+    std::string error;
+    const auto nib = platform::Nib::load(*path, {&outlets}, controllerRegistry(), error);
+    ASSERT_NE(nib, nullptr) << error;
+    EXPECT_EQ(error, "");
+
+    auto* controller = dynamic_cast<ReminderController*>(nib->object("ReminderController"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_NE(dynamic_cast<InfoController*>(nib->object("InfoController")), nullptr);
+    EXPECT_EQ(nib->applicationDelegate(), controller);
+
+    const std::vector<std::pair<const char*, const void*>> filled = {
+        {"absoluteRelativeMatrix", outlets.absoluteRelativeMatrix},
+        {"addButton", outlets.addButton},
+        {"addMenuItem", outlets.addMenuItem},
+        {"soundOnOffMatrix", outlets.soundOnOffMatrix},
+        {"cancelButton", outlets.cancelButton},
+        {"cancelMenuItem", outlets.cancelMenuItem},
+        {"dateField", outlets.dateField},
+        {"dayField", outlets.dayField},
+        {"deleteButton", outlets.deleteButton},
+        {"deleteMenuItem", outlets.deleteMenuItem},
+        {"hoursField", outlets.hoursField},
+        {"hoursSlider", outlets.hoursSlider},
+        {"mainMenu", outlets.mainMenu},
+        {"mainWindow", outlets.mainWindow},
+        {"minutesField", outlets.minutesField},
+        {"minutesSlider", outlets.minutesSlider},
+        {"monthField", outlets.monthField},
+        {"repeatOnOffMatrix", outlets.repeatOnOffMatrix},
+        {"panelOnOffMatrix", outlets.panelOnOffMatrix},
+        {"reminderMessageField", outlets.reminderMessageField},
+        {"remindersTable", outlets.remindersTable},
+        {"replaceButton", outlets.replaceButton},
+        {"replaceMenuItem", outlets.replaceMenuItem},
+        {"secondsField", outlets.secondsField},
+        {"secondsSlider", outlets.secondsSlider},
+        {"timeField", outlets.timeField},
+    };
+    for (const auto& [name, outlet] : filled) {
+        EXPECT_NE(outlet, nullptr) << name;
+    }
+
+    // Each matrix holds exactly two cells, tagged 0 and 1.
+    for (platform::Matrix* matrix : {outlets.absoluteRelativeMatrix, outlets.repeatOnOffMatrix,
+                                     outlets.soundOnOffMatrix, outlets.panelOnOffMatrix}) {
+        ASSERT_NE(matrix, nullptr);
+        EXPECT_EQ(matrix->cells().size(), 2u);
+        EXPECT_NE(matrix->cellWithTag(0), nullptr);
+        EXPECT_NE(matrix->cellWithTag(1), nullptr);
+    }
+    // The seven columns, told apart by their exact identifiers.
+    for (const char* identifier : {"reminder", "expired", "time", "absolute_relative",
+                                   "once_repeats", "sound", "alert_panel"}) {
+        EXPECT_NE(outlets.remindersTable->tableColumnWithIdentifier(identifier), nullptr)
+            << identifier;
+    }
+}
+
+TEST(ShippedImages, EveryTableImageAndTheWindowIconLoad) {
+    for (const char* name : {"Valid", "Expired", "RelativeTime", "AbsoluteTime", "RepeatOn",
+                             "RepeatOff", "SoundOn", "SoundOff", "PanelOn", "PanelOff"}) {
+        const auto image = platform::Image::imageNamed(name);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_FALSE(image->icon().pixmap(18, 18).isNull()) << name;
+        EXPECT_EQ(platform::Image::imageNamed(name), image) << name << " is not shared";
+    }
+    const auto icon = platform::Image::fromFile("RoveRavir.tiff");
+    ASSERT_NE(icon, nullptr) << "RoveRavir.tiff did not load";
+    EXPECT_FALSE(icon->icon().pixmap(48, 48).isNull());
+}
+
+TEST_F(AppTest, LaunchesIntoTheFirstEditorStateWithAnEmptyTable) {
+    EXPECT_EQ(selectedTag(ui.absoluteRelativeMatrix), 0);
+    EXPECT_EQ(selectedTag(ui.repeatOnOffMatrix), 0);
+    EXPECT_FALSE(cellEnabled(ui.repeatOnOffMatrix, 1));
+    EXPECT_TRUE(cellEnabled(ui.repeatOnOffMatrix, 0));
+    EXPECT_TRUE(cellEnabled(ui.absoluteRelativeMatrix, 0));
+    EXPECT_EQ(selectedTag(ui.soundOnOffMatrix), 1);
+    EXPECT_EQ(selectedTag(ui.panelOnOffMatrix), 1);
+
+    EXPECT_TRUE(app.reminders().empty());
+    EXPECT_EQ(controller().numberOfRowsInTableView(*ui.remindersTable), 0);
+    EXPECT_EQ(ui.remindersTable->selectedRow(), -1);
+
+    // The window is in front, with its own icon.
+    EXPECT_TRUE(ui.mainWindow->widget()->isVisible());
+    EXPECT_FALSE(ui.mainWindow->widget()->windowIcon().isNull());
+
+    // The five image columns draw images; the message and the time draw text.
+    for (const char* identifier :
+         {"expired", "absolute_relative", "once_repeats", "sound", "alert_panel"}) {
+        EXPECT_TRUE(ui.remindersTable->tableColumnWithIdentifier(identifier)->showsImages())
+            << identifier;
+    }
+    EXPECT_FALSE(ui.remindersTable->tableColumnWithIdentifier("reminder")->showsImages());
+    EXPECT_FALSE(ui.remindersTable->tableColumnWithIdentifier("time")->showsImages());
+
+    // Replace, Cancel and Delete start disabled, as the interface file gives them; Add enabled.
+    for (platform::Control* control : ui.listActions()) {
+        EXPECT_FALSE(control->isEnabled());
+    }
+    EXPECT_TRUE(ui.addButton->isEnabled());
+    EXPECT_TRUE(ui.addMenuItem->isEnabled());
+
+    // Launching neither beeps nor asks anything.
+    EXPECT_EQ(app.env.beeper.count, 0);
+    EXPECT_TRUE(app.env.panels.shown().empty());
+}
+
+TEST_F(AppTest, TheClockIsFirstWrittenOneSecondAfterLaunchAndThenEverySecond) {
+    const std::string fromFile = ui.timeField->stringValue();
+    app.env.advance(0.5);
+    EXPECT_EQ(ui.timeField->stringValue(), fromFile);
+
+    app.env.advance(0.5);  // 22:13:21 UTC
+    EXPECT_EQ(ui.timeField->stringValue(), "22:13:21");
+    EXPECT_EQ(ui.dateField->stringValue(), "14");
+    app.env.advance(1.0);
+    EXPECT_EQ(ui.timeField->stringValue(), "22:13:22");
+}
+
+// Screen readers, and the end-to-end tests that drive the window through them, know each
+// control by these names.
+TEST_F(AppTest, EveryControlHasAStableAccessibleName) {
+    const std::map<std::string, std::string> names = {
+        {"mainWindow", "Chimora"},
+        {"reminderMessageField", "Message"},
+        {"hoursField", "Hours"},
+        {"hoursSlider", "Hours slider"},
+        {"minutesField", "Minutes"},
+        {"minutesSlider", "Minutes slider"},
+        {"secondsField", "Seconds"},
+        {"secondsSlider", "Seconds slider"},
+        {"absoluteRelativeMatrix", "Time of day or delay"},
+        {"absoluteCell", "Time of day"},
+        {"relativeCell", "Delay"},
+        {"repeatOnOffMatrix", "Once or repeats"},
+        {"onceCell", "Once"},
+        {"repeatsCell", "Repeats"},
+        {"soundOnOffMatrix", "Sound"},
+        {"soundOnCell", "Beep"},
+        {"soundOffCell", "No beep"},
+        {"panelOnOffMatrix", "Alert panel"},
+        {"panelOnCell", "Show panel"},
+        {"panelOffCell", "No panel"},
+        {"addButton", "Add"},
+        {"replaceButton", "Replace"},
+        {"cancelButton", "Cancel"},
+        {"deleteButton", "Delete"},
+        {"remindersTable", "Reminders"},
+        {"dayField", "Weekday"},
+        {"dateField", "Day"},
+        {"monthField", "Month"},
+        {"timeField", "Time"},
+    };
+    QWidget* window = ui.mainWindow->widget();
+    for (const auto& [objectName, accessibleName] : names) {
+        QWidget* widget = objectName == "mainWindow"
+                              ? window
+                              : window->findChild<QWidget*>(QString::fromStdString(objectName));
+        ASSERT_NE(widget, nullptr) << objectName;
+        EXPECT_EQ(widget->accessibleName().toStdString(), accessibleName) << objectName;
+    }
+}
+
+// Alt+letter must reach one control only, the menus included.
+TEST_F(AppTest, KeyboardMnemonicsAreUnique) {
+    QWidget* window = ui.mainWindow->widget();
+    std::vector<QString> texts;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        texts.push_back(button->text());
+    }
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr) {
+            texts.push_back(label->text());
+        }
+    }
+    for (QAction* menu : window->findChild<QMenuBar*>("mainMenu")->actions()) {
+        texts.push_back(menu->text());
+    }
+    std::map<QChar, QString> seen;
+    int mnemonics = 0;
+    for (const QString& text : texts) {
+        const qsizetype at = text.indexOf('&');
+        if (at < 0 || at + 1 >= text.size()) {
+            continue;
+        }
+        ++mnemonics;
+        const QChar key = text[at + 1].toLower();
+        const auto [where, fresh] = seen.emplace(key, text);
+        EXPECT_TRUE(fresh) << text.toStdString() << " and " << where->second.toStdString()
+                           << " share Alt+" << QString(key).toStdString();
+    }
+    // Every radio cell, command button, labelled field and menu has one.
+    EXPECT_GE(mnemonics, 8 + 4 + 4 + 2);
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,192 @@
+// A reminder falling due: the beep, the due panel and what each answer does.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LaunchedApp.h"
+
+namespace app_test {
+namespace {
+
+using DueTest = AppTest;
+
+struct DueCase {
+    const char* name;
+    bool sound;
+    bool panel;
+    int answer;  // used only when the panel shows
+    int beeps;
+    bool listed;
+};
+
+TEST(DueCases, EachCombinationOfSoundPanelAndAnswer) {
+    const DueCase cases[] = {
+        {"beep and panel, OK", true, true, platform::kAlertDefaultReturn, 1, true},
+        {"beep and panel, Expire", true, true, platform::kAlertAlternateReturn, 1, true},
+        {"beep and panel, Delete", true, true, platform::kAlertOtherReturn, 1, false},
+        {"panel only, OK", false, true, platform::kAlertDefaultReturn, 0, true},
+        {"panel only, Delete", false, true, platform::kAlertOtherReturn, 0, false},
+        {"beep only", true, false, platform::kAlertOtherReturn, 1, true},
+        {"silent", false, false, platform::kAlertOtherReturn, 0, true},
+    };
+    for (const DueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchedApp app;
+        ASSERT_TRUE(app.loaded());
+        const auto reminder = app.add(
+            {.message = "Stretch your legs", .seconds = 5, .sound = c.sound, .panel = c.panel});
+        ASSERT_NE(reminder, nullptr);
+        app.env.panels.answerNext(c.answer);
+
+        app.env.advance(4.9);
+        EXPECT_EQ(app.env.beeper.count, 0);
+        EXPECT_TRUE(app.env.panels.shown().empty());
+        app.env.advance(0.2);
+
+        EXPECT_EQ(app.env.beeper.count, c.beeps);
+        if (c.panel) {
+            ASSERT_EQ(app.env.panels.shown().size(), 1u);
+            const platform::AlertPanel& panel = app.env.panels.shown()[0];
+            EXPECT_EQ(panel.title, "Chimora Reminder");
+            EXPECT_EQ(panel.message, "Stretch your legs");
+            EXPECT_EQ(panel.defaultButton, "OK");
+            EXPECT_EQ(panel.alternateButton, "Expire");
+            EXPECT_EQ(panel.otherButton, "Delete");
+        } else {
+            EXPECT_TRUE(app.env.panels.shown().empty());
+        }
+        // A one-shot reminder is expired whatever the answer.
+        EXPECT_FALSE(reminder->getValid());
+        EXPECT_EQ(app.reminders().size(), c.listed ? 1u : 0u);
+
+        // It never falls due again.
+        app.env.advance(60);
+        EXPECT_EQ(app.env.beeper.count, c.beeps);
+        EXPECT_EQ(app.env.panels.shown().size(), c.panel ? 1u : 0u);
+    }
+}
+
+TEST_F(DueTest, ExpireFromThePanelReloadsTheEditor) {
+    app.add({.message = "first", .seconds = 50});
+    app.add({.message = "due", .seconds = 5});
+    app.clickRow(1);
+    ui.reminderMessageField->setStringValue("typed meanwhile");
+    app.env.panels.answerNext(platform::kAlertAlternateReturn);
+
+    app.env.advance(5);
+
+    EXPECT_EQ(ui.reminderMessageField->stringValue(), "due");
+    EXPECT_EQ(ui.secondsField->stringValue(), "00");
+    EXPECT_EQ(ui.remindersTable->selectedRow(), 1);
+}
+
+TEST_F(DueTest, ARepeatingReminderComesBackEachPeriodUntilExpired) {
+    const auto reminder = app.add({.message = "drink water", .seconds = 10, .repeats = true});
+    for (int period = 1; period <= 3; ++period) {
+        SCOPED_TRACE(period);
+        app.env.advance(10);
+        EXPECT_EQ(app.env.panels.shown().size(), static_cast<std::size_t>(period));
+        EXPECT_EQ(app.env.beeper.count, period);
+        EXPECT_TRUE(reminder->getValid());
+    }
+    app.env.panels.answerNext(platform::kAlertAlternateReturn);
+    app.env.advance(10);
+    EXPECT_EQ(app.env.panels.shown().size(), 4u);
+    EXPECT_FALSE(reminder->getValid());
+    ASSERT_EQ(app.reminders().size(), 1u);  // still listed, as expired
+
+    app.env.advance(60);
+    EXPECT_EQ(app.env.panels.shown().size(), 4u);
+}
+
+TEST_F(DueTest, ARepeatingReminderDeletedFromItsOwnPanelStopsForGood) {
+    const auto weak =
+        std::weak_ptr<Reminder>(app.add({.message = "gone", .seconds = 3, .repeats = true}));
+    app.env.panels.whileOpen([&](const platform::AlertPanel&) {
+        // While its panel is open the list still holds it.
+        EXPECT_EQ(app.reminders().size(), 1u);
+    });
+    app.env.panels.answerNext(platform::kAlertOtherReturn);
+
+    app.env.advance(3);
+
+    EXPECT_TRUE(app.reminders().empty());
+    EXPECT_TRUE(weak.expired());  // let go once its callback had returned
+    app.env.advance(30);
+    EXPECT_EQ(app.env.panels.shown().size(), 1u);
+}
+
+struct DueDeleteCase {
+    const char* name;
+    int dueRow;
+    int selected;
+    int selectedAfter;
+    const char* selectedMessageAfter;  // null: none selected
+};
+
+TEST(DueDeleteCases, DeletingFromTheDuePanelMovesTheSelectionFromTheSelectedRow) {
+    const DueDeleteCase cases[] = {
+        {"due row below the selection", 4, 1, 0, "row 0"},
+        {"due row above the selection: the same reminder stays selected", 0, 3, 2, "row 3"},
+        {"due row is the selection", 2, 2, 1, "row 1"},
+        {"nothing selected", 3, -1, -1, nullptr},
+    };
+    for (const DueDeleteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchedApp app;
+        ASSERT_TRUE(app.loaded());
+        for (int row = 0; row < 5; ++row) {
+            app.add(
+                {.message = "row " + std::to_string(row), .seconds = row == c.dueRow ? 5 : 500});
+        }
+        const auto due = app.reminders()[static_cast<std::size_t>(c.dueRow)];
+        app.ui.remindersTable->selectRow(c.selected, false);
+        app.env.panels.answerNext(platform::kAlertOtherReturn);
+
+        app.env.advance(5);
+
+        EXPECT_EQ(app.reminders().size(), 4u);
+        for (const auto& reminder : app.reminders()) {
+            EXPECT_NE(reminder, due);
+        }
+        EXPECT_EQ(app.ui.remindersTable->selectedRow(), c.selectedAfter);
+        if (c.selectedMessageAfter != nullptr) {
+            EXPECT_EQ(app.reminders()[static_cast<std::size_t>(c.selectedAfter)]->stringValue(),
+                      c.selectedMessageAfter);
+        }
+    }
+}
+
+TEST_F(DueTest, TheMessageReachesThePanelAndTheTableCharacterForCharacter) {
+    const std::string message = "<b>50%</b> %d &amp; %s\n<img src=x>";
+    app.add({.message = message, .seconds = 2});
+    const platform::TableColumn* column = ui.remindersTable->tableColumnWithIdentifier("reminder");
+    EXPECT_EQ(std::get<std::string>(
+                  controller().objectValueForTableColumn(*ui.remindersTable, *column, 0)),
+              message);
+
+    app.env.advance(2);
+    ASSERT_EQ(app.env.panels.shown().size(), 1u);
+    EXPECT_EQ(app.env.panels.shown()[0].message, message);
+}
+
+TEST_F(DueTest, WhileADuePanelIsOpenNoOtherReminderFallsDue) {
+    app.add({.message = "first", .seconds = 5});
+    app.add({.message = "second", .seconds = 6});
+    std::vector<std::string> seen;
+    app.env.panels.whileOpen([&](const platform::AlertPanel& panel) {
+        seen.push_back(panel.message);
+        // The user takes ten seconds to answer.
+        app.env.jump(10);
+    });
+
+    app.env.advance(5);
+    app.env.advance(20);
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+}
+
+}  // namespace
+}  // namespace app_test
