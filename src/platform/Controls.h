@@ -119,13 +119,15 @@ public:
     void setStringValue(std::string_view text);
     // Selects all of the text and takes the keyboard focus.
     void selectText();
-    // Told when editing ends: Return, or the focus leaving the field. Not owned.
+    // Told when editing ends: Return, or the focus leaving a field the user has typed in. Not
+    // owned.
     void setDelegate(TextDelegate* delegate);
 
 private:
     QLineEdit* const edit_;
     QLabel* const label_;
     TextDelegate* delegate_ = nullptr;
+    bool edited_ = false;  // typed in since editing last ended
 };
 
 // The integer conversion behind TextField::intValue, on UTF-8 text.

@@ -9,14 +9,12 @@
 #     application icon and the window class the desktop entry names, and report no error; each
 #     carries the icon in its "app" section, in a read-only loadable segment.
 #
-# Usage: install_test.sh BUILD_DIR PACKAGING_SOURCE_DIR APP_ID APP_BUILT
-# APP_BUILT is 1 when the build has the chimora program, 0 while it has only its resources.
+# Usage: install_test.sh BUILD_DIR PACKAGING_SOURCE_DIR APP_ID
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 packaging=$(cd "$2" && pwd)
 id=$3
-app_built=$4
 icons=$packaging/../resources/icons
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/chimora-install-test.XXXXXX")
@@ -45,6 +43,14 @@ if out=$(appstreamcli validate --no-net --explain "$packaging/$id.metainfo.xml" 
 else
   fail "appstreamcli validate: $out"
 fi
+# The metainfo's screenshot is the one the repository keeps (its address names the file).
+shot=$(sed -n 's|.*<image>https://raw.githubusercontent.com/chimora/chimora/main/\(.*\)</image>.*|\1|p' \
+  "$packaging/$id.metainfo.xml")
+if [ -n "$shot" ] && [ -f "$packaging/../$shot" ]; then
+  pass "metainfo screenshot $shot exists"
+else
+  fail "the metainfo's screenshot '${shot:-none}' is not a file of the repository"
+fi
 out=$(groff -man -ww -z "$packaging/chimora.1" 2>&1) || true
 if [ -z "$out" ]; then pass "manual page formats without warnings"; else fail "groff: $out"; fi
 
@@ -63,12 +69,12 @@ check_tree() {
     "share/icons/hicolor/scalable/apps/$id.svg"
     "share/icons/hicolor/48x48/apps/$id.png"
     "share/man/man1/chimora.1.gz"
+    "bin/chimora"
   )
-  [ "$app_built" = 1 ] && expected+=("bin/chimora")
   for f in "${expected[@]}"; do
     [ -f "$root/$f" ] || fail "$label: $f is missing"
   done
-  [ "$app_built" != 1 ] || [ -x "$root/bin/chimora" ] || fail "$label: bin/chimora is not executable"
+  [ -x "$root/bin/chimora" ] || fail "$label: bin/chimora is not executable"
 
   # Every resource the build tree's program uses is installed beside the installed one.
   while IFS= read -r -d '' f; do
@@ -206,10 +212,8 @@ prefix=$work/prefix
 if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   pass "cmake --install"
   check_tree "$prefix" "installed"
-  if [ "$app_built" = 1 ]; then
-    check_icon_section "$prefix/bin/chimora" "installed"
-    launch "$prefix/bin/chimora" "installed" "$prefix/share/applications/$id.desktop"
-  fi
+  check_icon_section "$prefix/bin/chimora" "installed"
+  launch "$prefix/bin/chimora" "installed" "$prefix/share/applications/$id.desktop"
 else
   fail "cmake --install failed:"
   sed 's/^/    /' "$work/install.log" >&2
@@ -232,18 +236,14 @@ if [ -n "$deb" ]; then
   for p in qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "deb: Depends lacks $p: $depends"
   done
-  if [ "$app_built" = 1 ]; then
-    # dpkg-shlibdeps added the libraries the program links.
-    for p in libc6 libqt6widgets6; do
-      grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "deb: Depends lacks $p (shlibdeps): $depends"
-    done
-  fi
+  # dpkg-shlibdeps added the libraries the program links.
+  for p in libc6 libqt6widgets6; do
+    grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "deb: Depends lacks $p (shlibdeps): $depends"
+  done
   dpkg -x "$deb" "$work/deb"
   check_tree "$work/deb/usr" "deb"
-  if [ "$app_built" = 1 ]; then
-    check_icon_section "$work/deb/usr/bin/chimora" "deb"
-    launch "$work/deb/usr/bin/chimora" "deb" "$work/deb/usr/share/applications/$id.desktop"
-  fi
+  check_icon_section "$work/deb/usr/bin/chimora" "deb"
+  launch "$work/deb/usr/bin/chimora" "deb" "$work/deb/usr/share/applications/$id.desktop"
 else
   fail "cpack made no chimora_*.deb"
 fi

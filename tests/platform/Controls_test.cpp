@@ -210,6 +210,39 @@ TEST(TextFieldTest, ReturnTellsTheDelegateWithTheFieldAsEditorAndSendsTheAction)
     EXPECT_EQ(log.senders[0], &field);
 }
 
+// Tabbing through a field, or a field's text set by code, is no edit: the delegate (which
+// beeps for every end of editing) hears nothing until the user types.
+TEST(TextFieldTest, FocusPassingThroughAnUntouchedFieldTellsTheDelegateNothing) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    platform::TextField field(edit);
+    EndEditingLog delegate;
+    field.setDelegate(&delegate);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.isActiveWindow());
+
+    edit->setFocus();
+    field.setStringValue("05");
+    other->setFocus();
+    edit->setFocus();
+    other->setFocus();
+    EXPECT_TRUE(delegate.editors.empty());
+
+    edit->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    QApplication::sendEvent(edit, &typed);
+    other->setFocus();
+    edit->setFocus();
+    other->setFocus();
+    EXPECT_EQ(delegate.editors.size(), 1u);
+}
+
 TEST(TextFieldTest, FocusLeavingAnEditedFieldTellsTheDelegate) {
     QWidget window;
     auto* edit = new QLineEdit(&window);

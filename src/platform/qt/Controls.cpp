@@ -177,9 +177,21 @@ void Matrix::selectCell(Cell* cell) {
 // ---- TextField
 
 TextField::TextField(QLineEdit* edit) : Control(edit), edit_(edit), label_(nullptr) {
-    QObject::connect(edit, &QLineEdit::returnPressed, context(), [this] { sendAction(); });
-    // Return, or the focus leaving a changed field.
+    // Return ends editing whether or not the text changed (Qt says so just before it reports
+    // the end of editing).
+    QObject::connect(edit, &QLineEdit::returnPressed, context(), [this] {
+        edited_ = true;
+        sendAction();
+    });
+    // Editing ends on Return, or when the focus leaves a field the user has typed in since it
+    // last ended. Merely passing through a field (Tab, a click elsewhere) edits nothing, so the
+    // delegate hears nothing of it.
+    QObject::connect(edit, &QLineEdit::textEdited, context(), [this] { edited_ = true; });
     QObject::connect(edit, &QLineEdit::editingFinished, context(), [this] {
+        if (!edited_) {
+            return;
+        }
+        edited_ = false;
         if (delegate_) {
             // An edit that ended because the focus moved on: while the delegate hears of it,
             // selecting the field's text must not pull the focus back (see selectText).
