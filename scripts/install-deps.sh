@@ -14,6 +14,8 @@ packages=(
   librsvg2-bin imagemagick libtiff-tools desktop-file-utils appstream file dpkg-dev groff-base
   # end-to-end: a real X server and the accessibility bus
   xvfb xauth x11-utils dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi xdotool
+  # benchmarks: the window probe watches the X server through xcb
+  libxcb1-dev
   # sanitizers and fuzzing
   clang libclang-rt-14-dev valgrind
   # locales and time zones the tests and fuzz targets switch to

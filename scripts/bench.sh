@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds Chimora in Release (preset `release`), runs every benchmark in bench/ and the
+# whole-process measurement under a private Xvfb, and prints one table of all figures with the
+# machine they were taken on. Figures are printed, never checked.
+#
+#   bash scripts/bench.sh
+#
+# CHIMORA_BENCH_RUNS (default 7) sets the whole-process runs per program, CHIMORA_BENCH_IDLE
+# (default 30) the seconds of idle CPU measured. Raw results stay in build-release/bench-results.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${CHIMORA_BENCH_RUNS:-7}
+idle=${CHIMORA_BENCH_IDLE:-30}
+jobs=$(nproc)
+((jobs > 8)) && jobs=8
+build=build-release
+bin=$build/bin
+results=$build/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+log=$results/log.txt
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "== building (preset release, log in $log)"
+cmake --preset release -DBUILD_TESTING=OFF >>"$log" 2>&1
+cmake --build --preset release -j "$jobs" >>"$log" 2>&1
+
+# A private runtime directory keeps Qt quiet and the programs apart from the user's session.
+runtime=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR=$runtime
+
+for program in "$bin"/*_bench; do
+  name=$(basename "$program")
+  echo "== $name"
+  QT_QPA_PLATFORM=offscreen "$program" --benchmark_out="$results/$name.json" \
+    --benchmark_out_format=json >>"$log" 2>&1
+done
+
+echo "== whole process under Xvfb: $runs runs each, then three times ${idle} s idle"
+display_file=$runtime/display
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >>"$log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  [ -s "$display_file" ] && break
+  sleep 0.1
+done
+export DISPLAY=:$(cat "$display_file")
+unset QT_QPA_PLATFORM
+
+probe() {  # probe LABEL [window_probe options] -- PROGRAM
+  local label=$1
+  shift
+  local line
+  line=$("$bin/window_probe" "$@" 2>>"$log") || true
+  echo "$label $line" >>"$results/process.txt"
+}
+
+if [ -x "$bin/chimora" ]; then
+  for i in $(seq "$runs"); do
+    probe minimal -- "$bin/minimal_window"
+    probe chimora -- "$bin/chimora"
+  done
+  # One after the other: anything else on the display (focus changes, typing) would wake the
+  # program being measured.
+  probe idle-minimal --idle "$idle" -- "$bin/minimal_window"
+  probe "idle-chimora reminders=0" --idle "$idle" -- "$bin/chimora"
+  CHIMORA_BENCH_SHOT=$results/idle-chimora.png \
+    probe "idle-chimora reminders=10" --after "bash bench/add_ten_reminders.sh" \
+      --idle "$idle" -- "$bin/chimora"
+else
+  echo "(no $bin/chimora: the whole-process figures are left out)" | tee -a "$log"
+fi
+
+{
+  echo "Chimora $(git describe --always --dirty 2>/dev/null || echo '?'), Release build, $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "Machine: $(nproc) cores (nproc), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), Linux $(uname -r), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?')"
+  echo "Load average before the run: $load_before (1, 5, 15 min); after: $(cut -d' ' -f1-3 /proc/loadavg)"
+} >"$results/machine.txt"
+
+echo
+/usr/bin/python3 bench/bench_table.py "$results" | tee "$results/table.txt"
