@@ -83,11 +83,20 @@ public:
     // Asks the data source for the row count, and has the view ask for its visible cells again.
     void reload() {
         const int rows = source_ ? std::max(0, source_->numberOfRowsInTableView(table_)) : 0;
-        if (rows != rows_) {
-            beginResetModel();
+        // A changed count grows or shrinks the table at its end rather than resetting it: a reset
+        // makes the view forget and rebuild every row (its cost grows with the list), while the
+        // rows' contents are asked for again below anyway. Rows keep their indexes, and so does
+        // the selection.
+        if (rows > rows_) {
+            beginInsertRows(QModelIndex(), rows_, rows - 1);
             rows_ = rows;
-            endResetModel();
-        } else if (rows_ > 0 && columnCount() > 0) {
+            endInsertRows();
+        } else if (rows < rows_) {
+            beginRemoveRows(QModelIndex(), rows, rows_ - 1);
+            rows_ = rows;
+            endRemoveRows();
+        }
+        if (rows_ > 0 && columnCount() > 0) {
             // One change over the whole table costs the same as one cell: the view repaints its
             // viewport, which asks only for the visible cells.
             emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
@@ -210,6 +219,35 @@ public:
 
 }  // namespace
 
+// The column headers, whose size hint is measured once and kept until the columns, the font
+// or the style change (the titles are set once, before the model). QTableView asks for it every time it lays its rows out, which a growing
+// list makes it do on every added row, and measuring the seven titles anew each time cost more
+// than all the rest of adding a reminder.
+class ColumnHeader final : public QHeaderView {
+public:
+    explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        connect(this, &QHeaderView::sectionCountChanged, this, [this] { cached_ = {}; });
+    }
+
+    QSize sizeHint() const override {
+        if (!cached_.isValid()) {
+            cached_ = QHeaderView::sizeHint();
+        }
+        return cached_;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            cached_ = {};
+        }
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize cached_;
+};
+
 TableView::TableView(QTableView* view)
     : Control(view), model_(std::make_unique<Model>(*this, view)) {
     const QStringList identifiers = view->property("columnIdentifiers").toStringList();
@@ -217,6 +255,15 @@ TableView::TableView(QTableView* view)
         columns_.push_back(std::make_unique<TableColumn>(identifiers.at(i).toStdString(), i));
     }
     model_->setTitles(view->property("columnTitles").toStringList());
+    QHeaderView* const designed = view->horizontalHeader();
+    auto* const header = new ColumnHeader(view);
+    header->setStretchLastSection(designed->stretchLastSection());
+    header->setDefaultSectionSize(designed->defaultSectionSize());
+    header->setMinimumSectionSize(designed->minimumSectionSize());
+    header->setHighlightSections(designed->highlightSections());
+    header->setSectionsClickable(designed->sectionsClickable());
+    header->setVisible(!designed->isHidden());
+    view->setHorizontalHeader(header);
     view->setModel(model_.get());
     view->setItemDelegate(new CenteredImageDelegate(view));
 
@@ -266,11 +313,16 @@ void TableView::reloadData() {
     const int selected = selectedRow();
     selectingFromCode_ = true;
     model_->reload();
-    // A model reset clears the selection; the same row index stays selected if it still exists.
-    if (selected >= 0 && selected < model_->rowCount() && selectedRow() != selected) {
-        view()->selectionModel()->setCurrentIndex(
-            model_->index(selected, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The same row index stays selected if it still exists; otherwise no row is (the view
+    // would otherwise select the row that became current when the selected one went away).
+    if (selected >= 0 && selected < model_->rowCount()) {
+        if (selectedRow() != selected) {
+            view()->selectionModel()->setCurrentIndex(
+                model_->index(selected, 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+    } else if (selectedRow() != -1) {
+        view()->selectionModel()->clearSelection();
     }
     selectingFromCode_ = false;
 }
