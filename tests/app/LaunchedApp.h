@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TimeZoneGuard.h"
 #include "InfoController.h"
 #include "Reminder.h"
 #include "ReminderController.h"
@@ -33,30 +34,7 @@ namespace app_test {
 // Tue 14 Nov 2023 22:13:20 UTC.
 inline constexpr double kDefaultStart = 1'700'000'000.0;
 
-// Sets TZ for its lifetime.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            previous_ = old;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous_) {
-            ::setenv("TZ", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-  private:
-    std::optional<std::string> previous_;
-};
+using ScopedTimeZone = testing_support::TimeZoneGuard;
 
 // Sets the locale of dates and times for its lifetime.
 class ScopedTimeLocale {

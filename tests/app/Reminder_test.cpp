@@ -1,3 +1,4 @@
+#include "support/TimeZoneGuard.h"
 #include "Reminder.h"
 
 #include <climits>
@@ -16,30 +17,7 @@
 
 namespace {
 
-// Sets the time zone for the lifetime of the guard and puts back whatever was there before.
-class TimeZoneGuard {
-  public:
-    explicit TimeZoneGuard(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            previous_ = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZoneGuard() {
-        if (previous_) {
-            setenv("TZ", previous_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    TimeZoneGuard(const TimeZoneGuard&) = delete;
-    TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
-
-  private:
-    std::optional<std::string> previous_;
-};
+using testing_support::TimeZoneGuard;
 
 constexpr double kHour = 3600;
 // Midnight UTC at the start of Monday 2026-01-05, and of Monday 2040-01-02 (past 2038).
