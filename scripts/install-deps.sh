@@ -18,8 +18,8 @@ packages=(
   libxcb1-dev
   # sanitizers and fuzzing
   clang libclang-rt-14-dev valgrind
-  # locales the tests switch to
-  locales
+  # locales and time zones the tests and fuzz targets switch to
+  locales tzdata
 )
 
 missing=()

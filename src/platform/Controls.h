@@ -90,6 +90,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Cell>> cells_;
+    QAbstractButton* toggledBeforeClick_ = nullptr;  // its click is the same choice
 };
 
 class TextField;

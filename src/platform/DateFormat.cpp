@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
+#include <limits>
 
 #include <QString>
 
@@ -13,12 +14,15 @@ namespace platform {
 namespace {
 
 // The local broken-down time of an instant; the fraction of a second is dropped toward the
-// past, so 12:00:00.9 still reads 12:00:00.
+// past, so 12:00:00.9 still reads 12:00:00. An instant that time_t cannot hold (or not a
+// number at all) has none: converting it would be undefined.
 bool localTime(double instant, std::tm& out) {
-    if (!std::isfinite(instant)) {
+    const double whole = std::floor(instant);
+    constexpr auto kEarliest = static_cast<double>(std::numeric_limits<std::time_t>::min());
+    if (!(whole >= kEarliest && whole < -kEarliest)) {
         return false;
     }
-    const auto seconds = static_cast<std::time_t>(std::floor(instant));
+    const auto seconds = static_cast<std::time_t>(whole);
     return localtime_r(&seconds, &out) != nullptr;
 }
 

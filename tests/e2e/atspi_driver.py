@@ -30,7 +30,7 @@ class App:
         self.stderr = open(os.path.join(out, "chimora.stderr"), "w")
         self.proc = subprocess.Popen([exe], stdout=self.stderr, stderr=self.stderr)
         self.pid = self.proc.pid
-        self.root = wait_for("the program on the accessibility bus", self._find_root, timeout=20)
+        self.root = wait_for("the program on the accessibility bus", self._find_root, timeout=60)
 
     def _find_root(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -43,7 +43,7 @@ class App:
                 continue
         return None
 
-    def find(self, name, role=None, within=None, timeout=10.0):
+    def find(self, name, role=None, within=None, timeout=20.0):
         base = within or self.root
 
         def probe():

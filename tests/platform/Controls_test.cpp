@@ -100,6 +100,14 @@ TEST_F(MatrixTest, UserClickSelectsTheCellAndSendsTheMatrixAction) {
     EXPECT_FALSE(radios[0]->isChecked());
     ASSERT_EQ(log.senders.size(), 1u);
     EXPECT_EQ(log.senders[0], matrix.get());
+
+    // A click on the cell that is selected already is sent too, once per click.
+    radios[1]->click();
+    EXPECT_EQ(log.senders.size(), 2u);
+    QApplication::processEvents();
+    radios[1]->click();
+    radios[0]->click();
+    EXPECT_EQ(log.senders.size(), 4u);
 }
 
 // A screen reader picks a radio cell through its "toggle" action, which checks the button

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QSlider>
 #include <QVariant>
 #include <QWidget>
@@ -112,13 +113,25 @@ Matrix::Matrix(QWidget* container) : Control(container) {
         button->setCheckable(true);
         group->addButton(button);
         cells_.push_back(std::make_unique<Cell>(button));
-        // The user picking a cell sends the matrix's action, with the matrix as sender: by a
-        // click, a mnemonic, or an assistive tool's "toggle" (which checks the button without
-        // clicking it). Code selects cells with the button's signals blocked, so sends nothing.
-        QObject::connect(button, &QAbstractButton::toggled, context(), [this](bool checked) {
-            if (checked) {
-                sendAction();
+        // Every click on a cell sends the matrix's action, with the matrix as sender, also a
+        // click on the cell that is selected already. An assistive tool's "toggle" checks the
+        // button without clicking it: that is the user's choice too. A click that checks a cell
+        // toggles it first, so a toggle marks its button until the click that follows at once.
+        // Code selects cells with the button's signals blocked, so it sends nothing.
+        QObject::connect(button, &QAbstractButton::toggled, context(), [this, button](bool checked) {
+            if (!checked) {
+                return;
             }
+            toggledBeforeClick_ = button;
+            QTimer::singleShot(0, context(), [this] { toggledBeforeClick_ = nullptr; });
+            sendAction();
+        });
+        QObject::connect(button, &QAbstractButton::clicked, context(), [this, button] {
+            if (toggledBeforeClick_ == button) {
+                toggledBeforeClick_ = nullptr;
+                return;
+            }
+            sendAction();
         });
     }
 }

@@ -1,0 +1,355 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Reminder.h"
+#include "platform/Controls.h"
+#include "platform/DateFormat.h"
+
+// The reference model of the randomized model check (ModelCheck_test.cpp): what the main window
+// should show after any sequence of user actions, worked out on its own from the rules of the
+// editor, the list operations and the timing of reminders, without asking the controller. The
+// driver applies each action to the model and to the real controller and compares them.
+//
+// Instants are on the clock's elapsed() scale; the wall clock is that plus a fixed offset (the
+// model check never sets the wall clock apart). Time zone UTC, as the app's test fixture sets.
+
+namespace app_test::model_check {
+
+// Matrices and time pairs, by index.
+enum MatrixIndex { kAbsoluteRelative = 0, kRepeatOnOff = 1, kSoundOnOff = 2, kPanelOnOff = 3 };
+enum FieldIndex { kHours = 0, kMinutes = 1, kSeconds = 2 };
+inline constexpr std::array<int, 3> kFieldMaximum = {23, 59, 60};
+
+inline constexpr const char* kZeroDelay = "Relative Delay time must be greater than zero!";
+inline constexpr const char* kNothingToReplace = "Nothing to replace!";
+inline constexpr const char* kNothingToCancel = "Nothing to cancel!";
+inline constexpr const char* kNothingToDelete = "Nothing to delete!";
+
+struct ModelReminder {
+    std::weak_ptr<Reminder> identity;  // the real reminder, once the driver has seen it
+    bool identified = false;
+    int serial = 0;  // the order of creation, for messages
+    std::string message;
+    bool relative = false;
+    bool repeats = false;
+    bool sound = false;
+    bool panel = false;
+    int hr = 0, min = 0, sec = 0;  // as the fields gave them
+    bool pending = false;
+    double due = 0;       // the next firing, while pending
+    double origin = 0;    // a repeating reminder fires at origin + n * interval
+    double interval = 0;  //
+    long long period = 0;
+    unsigned long long sequence = 0;  // the order of scheduling: first among timers due at once
+};
+
+struct EditorModel {
+    std::string message;
+    std::array<std::string, 3> fieldText;
+    std::array<int, 3> slider{};
+    std::array<int, 3> sliderMinimum{};
+    std::array<int, 3> sliderMaximum{};
+    std::array<int, 4> tag{};  // the selected tag of each matrix
+    bool absoluteEnabled = true;
+    bool repeatsEnabled = false;
+    bool listActionsEnabled = false;
+};
+
+class Model {
+  public:
+    std::vector<ModelReminder> reminders;
+    int selected = -1;
+    EditorModel editor;
+    int beeps = 0;
+    std::vector<std::string> warnings;  // refusals, in order, since the driver last looked
+    double wallOffset = 0;              // wall clock = elapsed + wallOffset
+    int nextSerial = 0;
+
+    // ---- Editor gestures ----
+
+    void pickCell(int matrix, int tag) {
+        if ((matrix == kAbsoluteRelative && tag == 0 && !editor.absoluteEnabled) ||
+            (matrix == kRepeatOnOff && tag == 1 && !editor.repeatsEnabled)) {
+            return;  // a disabled cell takes no click
+        }
+        // Every click on an enabled cell sends the matrix's action, also on the cell that is
+        // selected already.
+        editor.tag[matrix] = tag;
+        if (matrix == kAbsoluteRelative) {
+            if (tag == 0) {
+                if (editor.tag[kRepeatOnOff] == 1) {
+                    ++beeps;
+                    editor.tag[kRepeatOnOff] = 0;
+                }
+                editor.repeatsEnabled = false;
+            } else {
+                editor.repeatsEnabled = true;
+            }
+        } else if (matrix == kRepeatOnOff) {
+            if (tag == 0) {
+                editor.absoluteEnabled = true;
+            } else {
+                if (editor.tag[kAbsoluteRelative] == 0) {
+                    ++beeps;
+                    editor.tag[kAbsoluteRelative] = 1;
+                }
+                editor.absoluteEnabled = false;
+            }
+        }
+    }
+
+    // Typing `text` (the field keeps at most `maxLength` characters) and ending the edit.
+    void editField(int field, const std::string& text, int maxLength) {
+        const std::string typed = text.substr(0, static_cast<std::size_t>(maxLength));
+        const int value = platform::intValueOfText(typed);
+        if (value >= 0 && value <= kFieldMaximum[field]) {
+            setSlider(field, value);
+            editor.fieldText[field] = platform::formatTwoDigits(value);
+        } else {
+            editor.fieldText[field] = platform::formatTwoDigits(editor.slider[field]);
+        }
+        ++beeps;
+    }
+
+    void moveSlider(int field, int value) {
+        setSlider(field, value);
+        editor.fieldText[field] = platform::formatTwoDigits(editor.slider[field]);
+    }
+
+    // ---- Table ----
+
+    void clickRow(int row, double now) {
+        selected = row;
+        updateControls(now);
+    }
+
+    // ---- List operations ----
+
+    // False when refused. A new reminder has no identity until the driver gives it one.
+    bool add(int rowIndex, double now) {
+        const bool repeats = editor.tag[kRepeatOnOff] != 0;
+        const bool relative = editor.tag[kAbsoluteRelative] != 0;
+        const int hr = platform::intValueOfText(editor.fieldText[kHours]);
+        const int min = platform::intValueOfText(editor.fieldText[kMinutes]);
+        const int sec = platform::intValueOfText(editor.fieldText[kSeconds]);
+        if (relative && hr == 0 && min == 0 && sec == 0) {
+            refuse(kZeroDelay);
+            return false;
+        }
+        ModelReminder r;
+        r.serial = nextSerial++;
+        r.message = editor.message;
+        r.relative = relative;
+        r.repeats = repeats;
+        r.sound = editor.tag[kSoundOnOff] != 0;
+        r.panel = editor.tag[kPanelOnOff] != 0;
+        r.hr = hr;
+        r.min = min;
+        r.sec = sec;
+        if (const std::optional<long long> delay = delayOf(r, now)) {
+            r.pending = true;
+            const double first = static_cast<double>(std::max(*delay, 0LL));
+            r.due = now + first;
+            r.origin = r.due;
+            r.interval = repeats ? std::max(first, 0.1) : first;
+            r.sequence = ++sequence_;
+        }
+        if (rowIndex >= 0) {
+            reminders.insert(reminders.begin() + rowIndex, std::move(r));
+            selected = rowIndex;
+        } else {
+            reminders.push_back(std::move(r));
+            selected = static_cast<int>(reminders.size()) - 1;
+        }
+        return true;
+    }
+
+    void replaceSelected(double now) {
+        const int row = selected;
+        if (row < 0 || row >= static_cast<int>(reminders.size())) {
+            refuse(kNothingToReplace);
+            return;
+        }
+        if (!add(row, now)) {
+            return;
+        }
+        deleteAt(row + 1, now);
+        selected = row;
+        updateControls(now);
+    }
+
+    void cancelSelected(double now) {
+        if (selected < 0) {
+            refuse(kNothingToCancel);
+            return;
+        }
+        cancelAt(selected, now);
+    }
+
+    void deleteSelected(double now) {
+        if (selected < 0) {
+            refuse(kNothingToDelete);
+            return;
+        }
+        deleteAt(selected, now);
+    }
+
+    void cancelAt(int index, double now) {
+        reminders[static_cast<std::size_t>(index)].pending = false;
+        updateControls(now);
+    }
+
+    // Removes the reminder at `index`; its identity goes to `removed`.
+    void deleteAt(int index, double now) {
+        const int before = selected;
+        removed.push_back(reminders[static_cast<std::size_t>(index)].identity);
+        reminders.erase(reminders.begin() + index);
+        if (before < 0 || reminders.empty()) {
+            selected = -1;
+        } else {
+            selected = std::max(before - 1, 0);
+        }
+        updateControls(now);
+    }
+
+    // ---- Falling due ----
+
+    // The reminder at `index` fires with the clock at `now`: the beep, and a one-shot expires
+    // while a repeating one moves on to the first point of its grid after now (periods missed
+    // during a jump collapse into this one firing).
+    void fire(int index, double now) {
+        ModelReminder& r = reminders[static_cast<std::size_t>(index)];
+        if (r.sound) {
+            ++beeps;
+        }
+        if (!r.repeats) {
+            r.pending = false;
+            return;
+        }
+        long long next = r.period + 1;
+        const auto behind = static_cast<long long>(std::floor((now - r.origin) / r.interval));
+        next = std::max(next, behind + 1);
+        while (r.origin + static_cast<double>(next) * r.interval <= now) {
+            ++next;
+        }
+        while (next > r.period + 1 && r.origin + static_cast<double>(next - 1) * r.interval > now) {
+            --next;
+        }
+        r.period = next;
+        r.due = r.origin + static_cast<double>(next) * r.interval;
+        // It keeps its place in the order of scheduling among timers due at one instant.
+    }
+
+    // The earliest due instant of a pending reminder.
+    std::optional<double> nextDue() const {
+        std::optional<double> next;
+        for (const ModelReminder& r : reminders) {
+            if (r.pending && (!next || r.due < *next)) {
+                next = r.due;
+            }
+        }
+        return next;
+    }
+
+    // ---- What the window shows ----
+
+    void remaining(const ModelReminder& r, double now, int& h, int& m, int& s) const {
+        if (!r.relative) {
+            h = r.hr;
+            m = r.min;
+            s = r.sec;
+            return;
+        }
+        const double left = r.pending ? r.due - now : 0.0;
+        const int whole = left > 0 ? static_cast<int>(left) : 0;
+        Reminder::convertSecondsToTime(whole, h, m, s);
+    }
+
+    std::string timeText(const ModelReminder& r, double now) const {
+        int h = 0, m = 0, s = 0;
+        remaining(r, now, h, m, s);
+        return platform::formatTime(h, m, s);
+    }
+
+    void updateControls(double now) {
+        if (reminders.empty()) {
+            editor.listActionsEnabled = false;
+            return;
+        }
+        if (selected < 0 || selected >= static_cast<int>(reminders.size())) {
+            return;
+        }
+        const ModelReminder& r = reminders[static_cast<std::size_t>(selected)];
+        editor.listActionsEnabled = true;
+        editor.message = r.message;
+        if (r.repeats) {
+            editor.tag[kRepeatOnOff] = 1;
+        } else {
+            editor.tag[kRepeatOnOff] = 0;
+            editor.absoluteEnabled = true;
+        }
+        if (r.relative) {
+            editor.tag[kAbsoluteRelative] = 1;
+            editor.repeatsEnabled = true;
+        } else {
+            editor.absoluteEnabled = true;
+            editor.repeatsEnabled = false;
+            editor.tag[kAbsoluteRelative] = 0;
+        }
+        editor.tag[kSoundOnOff] = r.sound ? 1 : 0;
+        editor.tag[kPanelOnOff] = r.panel ? 1 : 0;
+        int time[3] = {0, 0, 0};
+        if (r.pending) {
+            remaining(r, now, time[0], time[1], time[2]);
+        }
+        for (int field = 0; field < 3; ++field) {
+            editor.fieldText[field] = platform::formatTwoDigits(time[field]);
+        }
+        for (int field = 0; field < 3; ++field) {
+            setSlider(field, time[field]);
+        }
+    }
+
+    // The identities of every reminder removed so far (pruned of those already destroyed).
+    std::vector<std::weak_ptr<Reminder>> removed;
+
+  private:
+    void refuse(const char* message) {
+        ++beeps;
+        warnings.emplace_back(message);
+    }
+
+    void setSlider(int field, int value) {
+        editor.slider[field] =
+            std::clamp(value, editor.sliderMinimum[field], editor.sliderMaximum[field]);
+    }
+
+    // The first delay of a new reminder, or none when its time of day names no instant.
+    std::optional<long long> delayOf(const ModelReminder& r, double now) const {
+        if (r.relative) {
+            return Reminder::convertTimeToSeconds(r.hr, r.min, r.sec);
+        }
+        if (r.hr < 0 || r.hr > 23 || r.min < 0 || r.min > 59 || r.sec < 0 || r.sec > 60) {
+            return std::nullopt;
+        }
+        const auto today = static_cast<long long>(now + wallOffset);
+        const long long midnight = today / 86400 * 86400;  // UTC
+        long long at = midnight + r.hr * 3600LL + r.min * 60LL + r.sec;
+        for (int step = 0; step < 2 && at < today; ++step) {
+            at += 43200;
+        }
+        return at - today;
+    }
+
+    unsigned long long sequence_ = 0;
+};
+
+}  // namespace app_test::model_check
