@@ -89,12 +89,15 @@ def main():
         if ticks[10] and ticks[100000]:
             rows.append(("  ... tick with 100,000 / tick with 10",
                          f"{ticks[100000] / ticks[10]:.2f}x", "about 1x"))
-    name = "BM_Add100000/iterations:3"
-    add = timed(name)
-    rows.append(("  add 100,000 reminders (relative 1 h), mean of 3",
-                 "n/a" if add is None else f"{add / 1000:.3f} s", "well under 1 s"))
-    per = counter(name, "bytes_per_reminder")
-    rows.append(("  heap per reminder, empty message",
+    for count, label in ((10000, "10,000"), (100000, "100,000")):
+        name = f"BM_Add/{count}/iterations:3"
+        add = timed(name)
+        figure = "n/a" if add is None else \
+            f"{add / 1000:.3f} s ({add * 1000 / count:.1f} us each)"
+        rows.append((f"  add {label} reminders (relative 1 h), mean of 3", figure,
+                     "well under 1 s" if count == 100000 else ""))
+    per = counter("BM_Add/100000/iterations:3", "bytes_per_reminder")
+    rows.append(("  heap per reminder, empty message (of 100,000)",
                  "n/a" if per is None else f"{per:.0f} B", "< 1024 B"))
 
     section("Timer queue")

@@ -180,11 +180,12 @@ std::size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-// 100,000 reminders added one by one through the controller (each reloads the table), then
-// the window painted once. The message is empty, so the heap grows by what a reminder itself
-// costs: the model object, its timer, its place in the run loop's heap and in the list.
-void BM_Add100000(benchmark::State& state) {
-    constexpr int kReminders = 100'000;
+// Reminders added one by one through the controller (each reloads the table), then the window
+// painted once: 10,000 and 100,000 of them, to show how the cost of one add grows with the
+// list. The message is empty, so the heap grows by what a reminder itself costs: the model
+// object, its timer, its place in the run loop's heap and in the list.
+void BM_Add(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     double bytesPerReminder = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -196,12 +197,12 @@ void BM_Add100000(benchmark::State& state) {
         app->composeOneHour("");
         const std::size_t before = heapInUse();
         state.ResumeTiming();
-        app->add(kReminders);
+        app->add(count);
         app->settle();
         state.PauseTiming();
         const std::size_t after = heapInUse();
-        bytesPerReminder = (static_cast<double>(after) - static_cast<double>(before)) / kReminders;
-        if (app->controller->reminders().size() != kReminders) {
+        bytesPerReminder = (static_cast<double>(after) - static_cast<double>(before)) / count;
+        if (app->controller->reminders().size() != static_cast<std::size_t>(count)) {
             state.SkipWithError("the controller refused a reminder");
             return;
         }
@@ -209,9 +210,9 @@ void BM_Add100000(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["bytes_per_reminder"] = bytesPerReminder;
-    state.SetItemsProcessed(state.iterations() * kReminders);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_Add100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Add)->Arg(10'000)->Arg(100'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
