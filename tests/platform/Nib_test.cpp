@@ -446,3 +446,33 @@ TEST_F(NibTest, TheLoadedWindowIsTheWholeTopLevelWidget) {
 }
 
 }  // namespace
+
+// Wrapping a table view gives it a header of its own, which destroys the one the file made:
+// the loader must not visit that header afterwards (found by fuzzing, under AddressSanitizer).
+TEST_F(NibTest, ATableThatSendsAnActionLoadsSafely) {
+    struct TableOwner final : NibObject {
+        TableView* table = nullptr;
+        void describeBindings(NibBindings& b) override {
+            b.outlet("table", table).action("pick:", [](platform::Control*) {});
+        }
+    } owner;
+    const std::string file = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>Window</class>
+ <widget class="QWidget" name="window">
+  <widget class="QTableView" name="table">
+   <property name="action" stdset="0"><string>pick:</string></property>
+   <property name="columnIdentifiers" stdset="0"><stringlist><string>a</string></stringlist></property>
+  </widget>
+  <widget class="QPushButton" name="after">
+   <property name="action" stdset="0"><string>pick:</string></property>
+  </widget>
+ </widget>
+</ui>
+)";
+    std::string error;
+    const auto nib = Nib::load(write("Table.ui", file), {&owner}, registry_, error);
+    ASSERT_NE(nib, nullptr) << error;
+    ASSERT_NE(owner.table, nullptr);
+    EXPECT_NE(owner.table->tableColumnWithIdentifier("a"), nullptr);
+}

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStringList>
@@ -468,9 +469,17 @@ std::unique_ptr<Nib> Nib::load(const std::string& pathIn, const std::vector<NibO
         }
         return applicationAction(name);
     };
-    QList<QObject*> all = topLevel->findChildren<QObject*>();
-    all.prepend(topLevel);
-    for (QObject* object : all) {
+    // Wrapping a control may replace parts of it (a table view gets a header of its own), so
+    // an object listed here may be gone by the time its turn comes.
+    QList<QPointer<QObject>> all;
+    all.append(topLevel);
+    for (QObject* child : topLevel->findChildren<QObject*>()) {
+        all.append(child);
+    }
+    for (const QPointer<QObject>& object : all) {
+        if (!object) {
+            continue;
+        }
         const QVariant actionProperty = object->property("action");
         if (!actionProperty.isValid()) {
             continue;
