@@ -42,7 +42,7 @@ void TimerFdWakeUp::arm(double elapsedDeadline) {
         disarm();
         return;
     }
-    itimerspec spec{};
+    itimerspec deadline{};
     if (elapsedDeadline > 0.0) {
         const double seconds = std::floor(elapsedDeadline);
         // Rounded up, so the kernel never wakes before the due time.
@@ -52,20 +52,20 @@ void TimerFdWakeUp::arm(double elapsedDeadline) {
             nanoseconds -= 1'000'000'000L;
             ++wholeSeconds;
         }
-        spec.it_value.tv_sec = wholeSeconds;
-        spec.it_value.tv_nsec = nanoseconds;
+        deadline.it_value.tv_sec = wholeSeconds;
+        deadline.it_value.tv_nsec = nanoseconds;
     }
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) {
+    if (deadline.it_value.tv_sec == 0 && deadline.it_value.tv_nsec == 0) {
         // All zero would disarm; any instant in the past wakes at once.
-        spec.it_value.tv_nsec = 1;
+        deadline.it_value.tv_nsec = 1;
     }
-    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &deadline, nullptr);
 }
 
 void TimerFdWakeUp::disarm() {
     // Setting a zero time also clears an expiry not yet read, so the fd is quiet.
-    const itimerspec spec{};
-    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    const itimerspec deadline{};
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &deadline, nullptr);
 }
 
 void TimerFdWakeUp::setFireHandler(std::function<void()> fire) {
