@@ -218,23 +218,36 @@ TEST(TextFieldTest, ReturnTellsTheDelegateWithTheFieldAsEditorAndSendsTheAction)
     EXPECT_EQ(log.senders[0], &field);
 }
 
+// A field and a second one to move the focus to, in an active window.
+class TextFieldFocusTest : public ::testing::Test {
+protected:
+    TextFieldFocusTest() : edit(new QLineEdit(&window)), other(new QLineEdit(&window)) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        field.setDelegate(&delegate);
+    }
+    void SetUp() override {
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(window.isActiveWindow());
+    }
+    void type(const QString& text) {
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &typed);
+    }
+
+    QWidget window;
+    QLineEdit* const edit;
+    QLineEdit* const other;
+    platform::TextField field{edit};
+    EndEditingLog delegate;
+};
+
 // Tabbing through a field, or a field's text set by code, is no edit: the delegate (which
 // beeps for every end of editing) hears nothing until the user types.
-TEST(TextFieldTest, FocusPassingThroughAnUntouchedFieldTellsTheDelegateNothing) {
-    QWidget window;
-    auto* edit = new QLineEdit(&window);
-    auto* other = new QLineEdit(&window);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(edit);
-    layout->addWidget(other);
-    platform::TextField field(edit);
-    EndEditingLog delegate;
-    field.setDelegate(&delegate);
-    window.show();
-    window.activateWindow();
-    QApplication::processEvents();
-    ASSERT_TRUE(window.isActiveWindow());
-
+TEST_F(TextFieldFocusTest, FocusPassingThroughAnUntouchedFieldTellsTheDelegateNothing) {
     edit->setFocus();
     field.setStringValue("05");
     other->setFocus();
@@ -243,32 +256,16 @@ TEST(TextFieldTest, FocusPassingThroughAnUntouchedFieldTellsTheDelegateNothing) 
     EXPECT_TRUE(delegate.editors.empty());
 
     edit->setFocus();
-    QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
-    QApplication::sendEvent(edit, &typed);
+    type(QStringLiteral("7"));
     other->setFocus();
     edit->setFocus();
     other->setFocus();
     EXPECT_EQ(delegate.editors.size(), 1u);
 }
 
-TEST(TextFieldTest, FocusLeavingAnEditedFieldTellsTheDelegate) {
-    QWidget window;
-    auto* edit = new QLineEdit(&window);
-    auto* other = new QLineEdit(&window);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(edit);
-    layout->addWidget(other);
-    platform::TextField field(edit);
-    EndEditingLog delegate;
-    field.setDelegate(&delegate);
-    window.show();
-    window.activateWindow();
-    QApplication::processEvents();
-    ASSERT_TRUE(window.isActiveWindow());
-
+TEST_F(TextFieldFocusTest, FocusLeavingAnEditedFieldTellsTheDelegate) {
     edit->setFocus();
-    QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
-    QApplication::sendEvent(edit, &typed);
+    type(QStringLiteral("7"));
     other->setFocus();
     ASSERT_EQ(delegate.editors.size(), 1u);
     EXPECT_EQ(delegate.editors[0], &field);
