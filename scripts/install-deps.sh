@@ -16,8 +16,8 @@ packages=(
   xvfb xauth x11-utils dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi xdotool
   # benchmarks: the window probe watches the X server through xcb
   libxcb1-dev
-  # sanitizers and fuzzing
-  clang libclang-rt-14-dev valgrind
+  # formatting check, sanitizers and fuzzing
+  clang-format clang libclang-rt-14-dev valgrind
   # locales and time zones the tests and fuzz targets switch to
   locales tzdata
 )

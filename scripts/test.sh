@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Chimora and runs the whole test suite, then runs it again
-# under AddressSanitizer + UndefinedBehaviorSanitizer, runs the logic tests under Valgrind,
-# and fuzzes each fuzz target for a bounded time. Prints how long each stage took.
+# Installs what is missing, checks the formatting, builds Chimora and runs the whole test suite,
+# then runs it again under AddressSanitizer + UndefinedBehaviorSanitizer, runs the logic tests
+# under Valgrind, and fuzzes each fuzz target for a bounded time. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -43,6 +43,7 @@ fuzz_build() {
 }
 
 stage "install dependencies" bash scripts/install-deps.sh
+stage "formatting" bash scripts/check-format.sh
 stage "build and test" build_and_test
 stage "sanitizers: build and test" sanitized_build_and_test
 stage "valgrind memcheck" bash scripts/valgrind.sh

@@ -14,7 +14,7 @@
 // locks it, and so keeps the reminder alive for as long as it works on it.
 
 class Reminder : public std::enable_shared_from_this<Reminder> {
-public:
+  public:
     Reminder() = default;
     ~Reminder();
     Reminder(const Reminder&) = delete;
@@ -57,7 +57,7 @@ public:
     // The reminder a timer of this class carries, or null when it is gone.
     static std::shared_ptr<Reminder> fromTimer(const platform::Timer& timer);
 
-private:
+  private:
     int hours = 0;
     int minutes = 0;
     bool relative = false;

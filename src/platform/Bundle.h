@@ -12,7 +12,7 @@ namespace platform {
 class NibObject;
 
 class Bundle {
-public:
+  public:
     // The resources directory, without trailing slash.
     static std::string resourcePath();
     // Tests point the bundle elsewhere; an empty path returns to the default.

@@ -10,7 +10,7 @@
 namespace platform {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual double now() const = 0;
     virtual double elapsed() const = 0;
@@ -18,7 +18,7 @@ public:
 
 // The machine's clocks: CLOCK_REALTIME and CLOCK_BOOTTIME.
 class SystemClock final : public Clock {
-public:
+  public:
     double now() const override;
     double elapsed() const override;
 };
@@ -26,7 +26,7 @@ public:
 // A clock that stands still until told to move. Both readings move together, as they do
 // across a suspend; `setNow` alone changes the wall clock, as a user setting the time would.
 class ManualClock final : public Clock {
-public:
+  public:
     explicit ManualClock(double wallStart = 1'700'000'000.0, double elapsedStart = 1000.0)
         : wall_(wallStart), elapsed_(elapsedStart) {}
 
@@ -47,7 +47,7 @@ public:
     }
     void setNow(double wall) { wall_ = wall; }
 
-private:
+  private:
     double wall_;
     double elapsed_;
 };

@@ -35,7 +35,7 @@ class Control;
 using ActionHandler = std::function<void(Control* sender)>;
 
 class Control {
-public:
+  public:
     explicit Control(QObject* object);
     virtual ~Control();
     Control(const Control&) = delete;
@@ -54,12 +54,12 @@ public:
 
     QObject* object() const { return object_; }
 
-protected:
+  protected:
     // The context of the wrapper's own signal connections: they end with the wrapper, even
     // while its widget lives on.
     QObject* context() const { return context_.get(); }
 
-private:
+  private:
     QObject* const object_;
     const std::unique_ptr<QObject> context_;
     ActionHandler action_;
@@ -70,14 +70,14 @@ private:
 
 // One radio cell of a Matrix: a QAbstractButton carrying the integer property "tag".
 class Cell final : public Control {
-public:
+  public:
     explicit Cell(QAbstractButton* button);
     int tag() const;
 };
 
 // Two or more radio cells told apart by tag. Its widget is the container of the cells.
 class Matrix final : public Control {
-public:
+  public:
     explicit Matrix(QWidget* container);
     ~Matrix() override;
 
@@ -88,7 +88,7 @@ public:
     void selectCell(Cell* cell);
     const std::vector<std::unique_ptr<Cell>>& cells() const { return cells_; }
 
-private:
+  private:
     std::vector<std::unique_ptr<Cell>> cells_;
     QAbstractButton* toggledBeforeClick_ = nullptr;  // its click is the same choice
 };
@@ -101,14 +101,14 @@ struct Notification {
 };
 
 class TextDelegate {
-public:
+  public:
     virtual ~TextDelegate() = default;
     virtual void textDidEndEditing(const Notification& notification) = 0;
 };
 
 // A QLineEdit (editable) or a QLabel (display only). Text is always plain: never markup.
 class TextField final : public Control {
-public:
+  public:
     explicit TextField(QLineEdit* edit);
     explicit TextField(QLabel* label);
 
@@ -124,7 +124,7 @@ public:
     // owned.
     void setDelegate(TextDelegate* delegate);
 
-private:
+  private:
     QLineEdit* const edit_;
     QLabel* const label_;
     TextDelegate* delegate_ = nullptr;
@@ -135,7 +135,7 @@ private:
 int intValueOfText(std::string_view text);
 
 class Slider final : public Control {
-public:
+  public:
     explicit Slider(QSlider* slider);
     int intValue() const;
     // Sends no action.
@@ -143,22 +143,22 @@ public:
 };
 
 class Button final : public Control {
-public:
+  public:
     explicit Button(QAbstractButton* button);
 };
 
 class MenuItem final : public Control {
-public:
+  public:
     explicit MenuItem(QAction* action);
 };
 
 class Menu final : public Control {
-public:
+  public:
     explicit Menu(QMenuBar* menuBar);
 };
 
 class Window final : public Control {
-public:
+  public:
     explicit Window(QWidget* window);
     // Shows the window, raises it and makes it the active window.
     void makeKeyAndOrderFront();
@@ -175,7 +175,7 @@ using CellValue = std::variant<std::monostate, std::string, std::shared_ptr<cons
 class TableColumn;
 
 class TableDataSource {
-public:
+  public:
     virtual ~TableDataSource() = default;
     virtual int numberOfRowsInTableView(TableView& tableView) = 0;
     virtual CellValue objectValueForTableColumn(TableView& tableView, const TableColumn& column,
@@ -184,21 +184,22 @@ public:
 
 // How a column draws its values: as text (the default) or as images.
 class DataCell {
-public:
+  public:
     virtual ~DataCell() = default;
 };
 class TextCell final : public DataCell {};
 class ImageCell final : public DataCell {};
 
 class TableColumn {
-public:
-    TableColumn(std::string identifier, int index) : identifier_(std::move(identifier)), index_(index) {}
+  public:
+    TableColumn(std::string identifier, int index)
+        : identifier_(std::move(identifier)), index_(index) {}
     const std::string& identifier() const { return identifier_; }
     int index() const { return index_; }
     void setDataCell(std::unique_ptr<DataCell> cell) { dataCell_ = std::move(cell); }
     bool showsImages() const { return dynamic_cast<const ImageCell*>(dataCell_.get()) != nullptr; }
 
-private:
+  private:
     std::string identifier_;
     int index_;
     std::unique_ptr<DataCell> dataCell_ = std::make_unique<TextCell>();
@@ -208,7 +209,7 @@ private:
 // properties. Its cells are asked of the data source whenever the view draws them; nothing is
 // cached. A click, or moving the selection with the keyboard, sends the action.
 class TableView final : public Control {
-public:
+  public:
     explicit TableView(QTableView* view);
     ~TableView() override;
 
@@ -227,7 +228,7 @@ public:
 
     QTableView* view() const;
 
-private:
+  private:
     class Model;
     std::unique_ptr<Model> model_;
     std::vector<std::unique_ptr<TableColumn>> columns_;

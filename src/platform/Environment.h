@@ -17,7 +17,7 @@ class PanelPresenter;
 class Beeper;
 
 class Environment {
-public:
+  public:
     // `wakeUp` may be null: then nothing wakes the run loop by itself, and the owner calls
     // RunLoop::fireDueTimers (tests on a manual clock do).
     Environment(Clock& clock, std::unique_ptr<WakeUp> wakeUp, PanelPresenter& panels,
@@ -36,7 +36,7 @@ public:
     PanelPresenter& panels() const { return panels_; }
     Beeper& beeper() const { return beeper_; }
 
-private:
+  private:
     Clock& clock_;
     std::unique_ptr<RunLoop> runLoop_;
     PanelPresenter& panels_;

@@ -11,7 +11,7 @@ class QIcon;
 namespace platform {
 
 class Image {
-public:
+  public:
     // The image `name` among the resources' images (name.svg, name.png or name.tiff under
     // images/). The same name always gives the same shared image; an unknown name gives null.
     static std::shared_ptr<const Image> imageNamed(std::string_view name);
@@ -26,7 +26,7 @@ public:
     const QIcon& icon() const { return *icon_; }
     const std::string& name() const { return name_; }
 
-private:
+  private:
     std::unique_ptr<QIcon> icon_;
     std::string name_;
 };

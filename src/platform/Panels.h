@@ -28,14 +28,14 @@ struct AlertPanel {
 // Puts a panel in front of the user and waits for the answer. Qt shows a QMessageBox; tests
 // answer from a script.
 class PanelPresenter {
-public:
+  public:
     virtual ~PanelPresenter() = default;
     virtual int runAlertPanel(const AlertPanel& panel) = 0;
 };
 
 // Sounds the beep without waiting for it to finish.
 class Beeper {
-public:
+  public:
     virtual ~Beeper() = default;
     virtual void beep() = 0;
 };

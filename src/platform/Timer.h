@@ -15,15 +15,14 @@ namespace platform {
 class RunLoop;
 
 class Timer {
-public:
+  public:
     using Action = std::function<void(Timer&)>;
 
     // Creates a timer on the current environment's run loop, first due `seconds` from now
     // (a negative or zero interval: due at once). A repeating timer stays on its grid: each
     // due time is the previous one plus the interval, however late the previous firing was.
     static std::shared_ptr<Timer> scheduledTimerWithTimeInterval(double seconds, Action action,
-                                                                 std::any userInfo,
-                                                                 bool repeats);
+                                                                 std::any userInfo, bool repeats);
 
     // It never fires again. The action and the user info are let go of once no call of the
     // action is running.
@@ -41,7 +40,7 @@ public:
     Timer(RunLoop& runLoop, double interval, Action action, std::any userInfo, bool repeats,
           double due);
 
-private:
+  private:
     friend class RunLoop;
 
     static constexpr std::size_t kNotScheduled = static_cast<std::size_t>(-1);
@@ -58,7 +57,7 @@ private:
     bool repeats_;
     bool valid_ = true;
     bool firing_ = false;
-    double due_;  // on the run loop clock's elapsed() scale
+    double due_;                       // on the run loop clock's elapsed() scale
     unsigned long long sequence_ = 0;  // ties between equal due times keep scheduling order
     std::size_t heapIndex_ = kNotScheduled;
     // A repeating timer's due times are gridOrigin_ + n * interval_, computed afresh for each

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TimeZoneGuard.h"
 #include "InfoController.h"
 #include "Reminder.h"
 #include "ReminderController.h"
@@ -23,6 +22,7 @@
 #include "platform/Controls.h"
 #include "platform/Nib.h"
 #include "support/TestDoubles.h"
+#include "support/TimeZoneGuard.h"
 
 // The application as a test sees it: the shipped main interface file loaded with the two real
 // controllers, on real (offscreen) widgets, launched on a manual clock with scripted panels and

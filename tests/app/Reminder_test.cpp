@@ -1,5 +1,5 @@
-#include "support/TimeZoneGuard.h"
 #include "Reminder.h"
+#include "support/TimeZoneGuard.h"
 
 #include <climits>
 #include <cstdlib>

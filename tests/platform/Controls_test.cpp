@@ -5,8 +5,8 @@
 #include <climits>
 #include <vector>
 
-#include <QAction>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,7 +40,7 @@ void pressKey(QWidget* widget, int key) {
 
 // A matrix of two radio cells tagged 0 and 1, plus a button without a tag that is not a cell.
 class MatrixTest : public ::testing::Test {
-protected:
+  protected:
     MatrixTest() {
         auto* layout = new QVBoxLayout(&container);
         for (int tag : {0, 1}) {
@@ -220,7 +220,7 @@ TEST(TextFieldTest, ReturnTellsTheDelegateWithTheFieldAsEditorAndSendsTheAction)
 
 // A field and a second one to move the focus to, in an active window.
 class TextFieldFocusTest : public ::testing::Test {
-protected:
+  protected:
     TextFieldFocusTest() : edit(new QLineEdit(&window)), other(new QLineEdit(&window)) {
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(edit);

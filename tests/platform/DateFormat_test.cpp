@@ -1,5 +1,5 @@
-#include "support/TimeZoneGuard.h"
 #include "platform/DateFormat.h"
+#include "support/TimeZoneGuard.h"
 
 #include <clocale>
 #include <cstdlib>

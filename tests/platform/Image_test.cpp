@@ -37,7 +37,7 @@ void writeRaster(const QString& path, QColor color) {
 
 // A resources directory of its own, with images/ in it, for as long as the test runs.
 class ImageTest : public ::testing::Test {
-protected:
+  protected:
     ImageTest() {
         QDir(dir.path()).mkpath("images");
         platform::Bundle::setResourcePathForTesting(dir.path().toStdString());

@@ -47,7 +47,7 @@ struct MessageSource final : platform::TableDataSource {
 };
 
 class TableViewTest : public ::testing::Test {
-protected:
+  protected:
     TableViewTest() {
         widget.setProperty("columnIdentifiers", QStringList{"message", "valid", "time"});
         widget.setProperty("columnTitles", QStringList{"Message", "", "Time"});

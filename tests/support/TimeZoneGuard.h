@@ -9,7 +9,7 @@ namespace testing_support {
 
 // Sets the time zone (TZ) for the lifetime of the guard and puts back whatever was there before.
 class TimeZoneGuard {
-public:
+  public:
     explicit TimeZoneGuard(const char* zone) {
         if (const char* old = std::getenv("TZ")) {
             previous_ = old;
@@ -28,7 +28,7 @@ public:
     TimeZoneGuard(const TimeZoneGuard&) = delete;
     TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
 
-private:
+  private:
     std::optional<std::string> previous_;
 };
 

@@ -16,8 +16,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QSlider>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -118,14 +118,15 @@ Matrix::Matrix(QWidget* container) : Control(container) {
         // button without clicking it: that is the user's choice too. A click that checks a cell
         // toggles it first, so a toggle marks its button until the click that follows at once.
         // Code selects cells with the button's signals blocked, so it sends nothing.
-        QObject::connect(button, &QAbstractButton::toggled, context(), [this, button](bool checked) {
-            if (!checked) {
-                return;
-            }
-            toggledBeforeClick_ = button;
-            QTimer::singleShot(0, context(), [this] { toggledBeforeClick_ = nullptr; });
-            sendAction();
-        });
+        QObject::connect(
+            button, &QAbstractButton::toggled, context(), [this, button](bool checked) {
+                if (!checked) {
+                    return;
+                }
+                toggledBeforeClick_ = button;
+                QTimer::singleShot(0, context(), [this] { toggledBeforeClick_ = nullptr; });
+                sendAction();
+            });
         QObject::connect(button, &QAbstractButton::clicked, context(), [this, button] {
             if (toggledBeforeClick_ == button) {
                 toggledBeforeClick_ = nullptr;

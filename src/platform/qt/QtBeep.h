@@ -12,7 +12,7 @@ namespace platform {
 // bell or it cannot be played, the bundled short sound; if that fails too, the X bell. Every
 // way returns at once: libcanberra plays in its own thread.
 class CanberraBeeper final : public Beeper {
-public:
+  public:
     struct Options {
         // The sound theme event to play; empty skips the theme.
         std::string eventId = "bell";
@@ -33,7 +33,7 @@ public:
     void beep() override;
     Source lastSource() const { return lastSource_; }
 
-private:
+  private:
     // Created on the first beep, so a program that never beeps never opens the sound system.
     ca_context* context();
     bool playThemeSound(ca_context* context);

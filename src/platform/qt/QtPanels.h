@@ -14,7 +14,7 @@ namespace platform {
 // for the user's attention. Running the run loop modally around the panel is the caller's
 // job (see runAlertPanel).
 class QtPanelPresenter final : public PanelPresenter {
-public:
+  public:
     int runAlertPanel(const AlertPanel& panel) override;
 };
 

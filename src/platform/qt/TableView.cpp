@@ -28,7 +28,7 @@ namespace platform {
 // The view's model. It keeps only the row count, which a Qt model must not change between
 // the signals that announce a change: the count is taken afresh on each reload.
 class TableView::Model final : public QAbstractTableModel {
-public:
+  public:
     Model(TableView& table, QTableView* view) : table_(table), view_(view) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -109,7 +109,7 @@ public:
 
     QPointer<QTableView> view() const { return view_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
@@ -140,7 +140,7 @@ protected:
         return QAbstractTableModel::eventFilter(watched, event);
     }
 
-private:
+  private:
     static bool isCellRole(int role) {
         return role == Qt::DisplayRole || role == Qt::DecorationRole ||
                role == Qt::AccessibleTextRole;
@@ -191,7 +191,7 @@ namespace {
 // Draws a cell that holds only an image with the image centred, as an image column shows it;
 // every other cell as the style draws it.
 class CenteredImageDelegate final : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -220,11 +220,11 @@ public:
 }  // namespace
 
 // The column headers, whose size hint is measured once and kept until the columns, the font
-// or the style change (the titles are set once, before the model). QTableView asks for it every time it lays its rows out, which a growing
-// list makes it do on every added row, and measuring the seven titles anew each time cost more
-// than all the rest of adding a reminder.
+// or the style change (the titles are set once, before the model). QTableView asks for it every
+// time it lays its rows out, which a growing list makes it do on every added row, and measuring the
+// seven titles anew each time cost more than all the rest of adding a reminder.
 class ColumnHeader final : public QHeaderView {
-public:
+  public:
     explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
         connect(this, &QHeaderView::sectionCountChanged, this, [this] { cached_ = {}; });
     }
@@ -236,7 +236,7 @@ public:
         return cached_;
     }
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
             cached_ = {};
@@ -244,7 +244,7 @@ protected:
         QHeaderView::changeEvent(event);
     }
 
-private:
+  private:
     mutable QSize cached_;
 };
 
