@@ -6,16 +6,18 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
 #include <QIcon>
 #include <QImage>
 #include <QMenuBar>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
 #include "platform/Image.h"
-#include "platform/qt/LazyIconStyle.h"
+#include "platform/qt/FormatNamedStyle.h"
 
 namespace {
 
@@ -60,9 +62,9 @@ TEST(ImagePluginsTest, EachShippedImageLoadsAtMostItsOwnFormatsPlugin) {
     }
 }
 
-TEST(ImagePluginsTest, AMenuBarUnderTheLazyStyleLoadsNoPluginAndDrawsTheStylesOwnIcon) {
+TEST(ImagePluginsTest, AMenuBarUnderTheStyleLoadsNoPluginAndDrawsTheStylesOwnIcon) {
     SKIP_IF_PLUGINS_ALREADY_LOADED();
-    QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create("Fusion")));
+    QApplication::setStyle(new platform::FormatNamedStyle(QStyleFactory::create("Fusion")));
     {
         QMenuBar bar;
         bar.addMenu("Reminder");
@@ -80,6 +82,23 @@ TEST(ImagePluginsTest, AMenuBarUnderTheLazyStyleLoadsNoPluginAndDrawsTheStylesOw
     EXPECT_FALSE(lazySizes.isEmpty());
     EXPECT_EQ(lazySizes, fusion.availableSizes());
     EXPECT_EQ(lazyImage, fusion.pixmap(16, 16).toImage());
+}
+
+// A titled group box, as the editor's, painted.
+QImage paintedGroupBox() {
+    QGroupBox box("Time");
+    box.resize(120, 60);
+    return box.grab().toImage();
+}
+
+TEST(ImagePluginsTest, AGroupBoxPaintedUnderTheStyleLoadsNoPluginAndLooksTheSame) {
+    SKIP_IF_PLUGINS_ALREADY_LOADED();
+    QApplication::setStyle(new platform::FormatNamedStyle(QStyleFactory::create("Fusion")));
+    const QImage quiet = paintedGroupBox();
+    EXPECT_EQ(loadedImagePlugins(), std::set<std::string>{});
+    QApplication::setStyle("Fusion");
+    QPixmapCache::clear();
+    EXPECT_EQ(quiet, paintedGroupBox());
 }
 
 }  // namespace

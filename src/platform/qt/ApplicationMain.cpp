@@ -15,7 +15,7 @@
 #include "platform/Environment.h"
 #include "platform/Image.h"
 #include "platform/Nib.h"
-#include "platform/qt/LazyIconStyle.h"
+#include "platform/qt/FormatNamedStyle.h"
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
@@ -44,8 +44,8 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
     // The application ends through its delegate only: closing the main window asks it, and
     // the info panel only hides when closed.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The style the user chose or the desktop's, reading its own icons only when drawn.
-    QApplication::setStyle(new LazyIconStyle(nullptr));
+    // The style the user or the desktop chose, reading its own images without image plugins.
+    QApplication::setStyle(new FormatNamedStyle(nullptr));
     // Every window, the taskbar and the desktop's switcher show the application's icon. Its
     // pixels, not its SVG: reading SVG brings in Qt's SVG libraries before the first paint.
     if (const auto icon = Image::fromFile("icons/chimora-48.png")) {
