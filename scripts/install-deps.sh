@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config git
-  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins
+  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins
   libgl-dev libcanberra-dev libgtest-dev libbenchmark-dev
   # sound: the theme's bell, ALSA's file plugin for capturing it under test
   sound-theme-freedesktop libasound2-plugins alsa-utils

@@ -205,6 +205,53 @@ QObject* findNamed(QWidget* topLevel, const std::string& name) {
     return topLevel->findChild<QAction*>(qname);
 }
 
+// The loader translates a file's strings but not its string lists, such as a table's column
+// titles: translate each list the file does not mark notr, in the file's context (its <class>),
+// as its strings are.
+void translateStringLists(const QByteArray& contents, QWidget* topLevel) {
+    QXmlStreamReader xml(contents);
+    QByteArray context;
+    QStringList owners;  // the enclosing widgets and actions, innermost last
+    QString property;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("widget") || xml.name() == QLatin1String("action")) {
+                owners.removeLast();
+            } else if (xml.name() == QLatin1String("property")) {
+                property.clear();
+            }
+            continue;
+        }
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        const auto attributes = xml.attributes();
+        if (xml.name() == QLatin1String("class") && owners.isEmpty()) {
+            context = xml.readElementText().toUtf8();
+        } else if (xml.name() == QLatin1String("widget") || xml.name() == QLatin1String("action")) {
+            owners.append(attributes.value(QLatin1String("name")).toString());
+        } else if (xml.name() == QLatin1String("property")) {
+            property = attributes.value(QLatin1String("name")).toString();
+        } else if (xml.name() == QLatin1String("stringlist") && !owners.isEmpty() &&
+                   !property.isEmpty() &&
+                   attributes.value(QLatin1String("notr")) != QLatin1String("true")) {
+            QStringList translated;
+            while (xml.readNextStartElement()) {
+                const QByteArray comment =
+                    xml.attributes().value(QLatin1String("comment")).toUtf8();
+                const QByteArray text = xml.readElementText().toUtf8();
+                translated.append(
+                    QCoreApplication::translate(context.constData(), text.constData(),
+                                                comment.isEmpty() ? nullptr : comment.constData()));
+            }
+            if (QObject* object = findNamed(topLevel, toStd(owners.last()))) {
+                object->setProperty(property.toUtf8().constData(), translated);
+            }
+        }
+    }
+}
+
 // What the application itself answers when no object of a file offers an action: the quit
 // command, which asks the application's delegate.
 ActionHandler applicationAction(const std::string& name) {
@@ -375,6 +422,7 @@ std::unique_ptr<Nib> Nib::load(const std::string& pathIn, const std::vector<NibO
     QWidget* const topLevel = impl.topLevel.get();
     // Closing a window only hides it: the file's objects keep pointing to it.
     topLevel->setAttribute(Qt::WA_DeleteOnClose, false);
+    translateStringLists(contents, topLevel);
 
     // User-visible text is never markup, unless the file marks a label as rich text (e.g. a
     // link in the info panel): those texts are the file's own, never the user's.
