@@ -12,6 +12,8 @@ packages=(
   sound-theme-freedesktop libasound2-plugins alsa-utils
   # artwork and packaging
   librsvg2-bin imagemagick libtiff-tools desktop-file-utils appstream file dpkg-dev groff-base
+  # the dark screenshot: a palette set the way a desktop sets it
+  qt6ct
   # end-to-end: a real X server and the accessibility bus
   xvfb xauth x11-utils dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi xdotool
   # benchmarks: the window probe watches the X server through xcb

@@ -14,7 +14,7 @@ for n in $(seq 90 140); do
 done
 [ -n "$display" ] || { echo "no free X display number"; exit 1; }
 
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 "${CHIMORA_E2E_SCREEN:-1280x900x24}" -nolisten tcp >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
