@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -205,10 +206,13 @@ QObject* findNamed(QWidget* topLevel, const std::string& name) {
     return topLevel->findChild<QAction*>(qname);
 }
 
-// The loader translates a file's strings but not its string lists, such as a table's column
-// titles: translate each list the file does not mark notr, in the file's context (its <class>),
-// as its strings are.
-void translateStringLists(const QByteArray& contents, QWidget* topLevel) {
+// What the loader leaves undone, from the file itself:
+// - it translates a file's strings but not its string lists, such as a table's column titles:
+//   each list the file does not mark notr is translated in the file's context (its <class>), as
+//   its strings are;
+// - it reads a label's picture at one pixel per point, which a screen scaled by 2 shows
+//   blurred: a picture from a scalable (SVG) file is drawn again at the screen's pixel ratio.
+void completeFromFile(const QByteArray& contents, QWidget* topLevel, const QDir& directory) {
     QXmlStreamReader xml(contents);
     QByteArray context;
     QStringList owners;  // the enclosing widgets and actions, innermost last
@@ -247,6 +251,16 @@ void translateStringLists(const QByteArray& contents, QWidget* topLevel) {
             }
             if (QObject* object = findNamed(topLevel, toStd(owners.last()))) {
                 object->setProperty(property.toUtf8().constData(), translated);
+            }
+        } else if (xml.name() == QLatin1String("pixmap") && property == QLatin1String("pixmap") &&
+                   !owners.isEmpty()) {
+            const QString file = xml.readElementText();
+            auto* label = qobject_cast<QLabel*>(findNamed(topLevel, toStd(owners.last())));
+            if (label && !label->pixmap().isNull() &&
+                (file.endsWith(QLatin1String(".svg")) || file.endsWith(QLatin1String(".svgz")))) {
+                const QIcon icon(directory.absoluteFilePath(file));
+                label->setPixmap(icon.pixmap(label->pixmap().deviceIndependentSize().toSize(),
+                                             label->devicePixelRatioF()));
             }
         }
     }
@@ -422,7 +436,7 @@ std::unique_ptr<Nib> Nib::load(const std::string& pathIn, const std::vector<NibO
     QWidget* const topLevel = impl.topLevel.get();
     // Closing a window only hides it: the file's objects keep pointing to it.
     topLevel->setAttribute(Qt::WA_DeleteOnClose, false);
-    translateStringLists(contents, topLevel);
+    completeFromFile(contents, topLevel, QFileInfo(file).absoluteDir());
 
     // User-visible text is never markup, unless the file marks a label as rich text (e.g. a
     // link in the info panel): those texts are the file's own, never the user's.
