@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>Image</name>
+    <message>
+        <source>Valid</source>
+        <translation>Aktiv</translation>
+    </message>
+    <message>
+        <source>Expired</source>
+        <translation>Abgelaufen</translation>
+    </message>
+    <message>
+        <source>RelativeTime</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>AbsoluteTime</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>RepeatOn</source>
+        <translation>Wiederholt</translation>
+    </message>
+    <message>
+        <source>RepeatOff</source>
+        <translation>Einmal</translation>
+    </message>
+    <message>
+        <source>SoundOn</source>
+        <translation>Piepton</translation>
+    </message>
+    <message>
+        <source>SoundOff</source>
+        <translation>Stumm</translation>
+    </message>
+    <message>
+        <source>PanelOn</source>
+        <translation>Fenster zeigen</translation>
+    </message>
+    <message>
+        <source>PanelOff</source>
+        <translation>Ohne Fenster</translation>
+    </message>
+</context>
+<context>
     <name>ReminderController</name>
     <message>
         <source>Chimora Warning</source>

@@ -142,6 +142,9 @@ TEST(GermanDesktop, TheWindowAndEveryPanelSpeakGerman) {
 
     // The due panel of a reminder five seconds away.
     app.add();
+    shown.push_back({"state image, as a screen reader reads it",
+                     text(table->model()->index(0, 0).data(Qt::AccessibleTextRole).toString()),
+                     "Aktiv"});
     app.env.advance(5);
     ASSERT_EQ(panels.shown().size(), 2u);
     shown.push_back({"due panel title", panels.shown()[1].title, "Chimora-Erinnerung"});
