@@ -61,6 +61,41 @@ TEST(LanguageChoice, WithoutATranslationEveryTextStaysAsWritten) {
               "Nothing to replace!");
 }
 
+// Sets an environment variable for its lifetime.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const char* value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+TEST(LanguageChoice, TheCLocaleIsEnglishWhateverLanguageLists) {
+    const ScopedVariable language("LANGUAGE", "de:fr");
+    for (const char* locale : {"C", "C.UTF-8", "POSIX"}) {
+        SCOPED_TRACE(locale);
+        const ScopedVariable all("LC_ALL", locale);
+        const platform::Translations translations;
+        EXPECT_EQ(translations.language(), "");
+        EXPECT_EQ(platform::translate("ReminderController", "Nothing to replace!"),
+                  "Nothing to replace!");
+    }
+}
+
 QWidget* topLevelNamed(const QString& name) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() == name) {

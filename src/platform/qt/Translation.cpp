@@ -64,7 +64,28 @@ QStringList Translations::available() {
     return languages;
 }
 
-Translations::Translations() : Translations(QLocale::system().uiLanguages()) {}
+namespace {
+
+// The user's languages, most wanted first. As for every program translated with gettext, the
+// C locale for messages means the program's own texts, whatever LANGUAGE lists: LC_ALL=C
+// gives English output even on a desktop whose LANGUAGE names another language.
+QStringList wantedLanguages() {
+    QByteArray messages = qgetenv("LC_ALL");
+    if (messages.isEmpty()) {
+        messages = qgetenv("LC_MESSAGES");
+    }
+    if (messages.isEmpty()) {
+        messages = qgetenv("LANG");
+    }
+    if (messages.isEmpty() || messages == "C" || messages == "POSIX" || messages.startsWith("C.")) {
+        return {QStringLiteral("C")};
+    }
+    return QLocale::system().uiLanguages();
+}
+
+}  // namespace
+
+Translations::Translations() : Translations(wantedLanguages()) {}
 
 Translations::Translations(const QStringList& uiLanguages) {
     const QString language = chooseLanguage(uiLanguages, available());

@@ -20,7 +20,8 @@ QString chooseLanguage(const QStringList& uiLanguages, const QStringList& availa
 
 class Translations {
   public:
-    // For the user's languages from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+    // For the user's languages from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); none
+    // when the locale for messages is C or POSIX.
     Translations();
     explicit Translations(const QStringList& uiLanguages);
     ~Translations();
