@@ -27,6 +27,13 @@ QDBusMessage serviceCall(const QString& method) {
     return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
 }
 
+// The user is looking at the program: one of its windows is active, on screen and not
+// minimised (a toolkit may still name a window active that was just hidden or minimised).
+bool programIsActive() {
+    const QWidget* const window = QApplication::activeWindow();
+    return window != nullptr && window->isVisible() && !window->isMinimized();
+}
+
 // What the user is answering: the open modal panel, else the first visible ordinary window.
 QWidget* windowToRaise() {
     if (QWidget* panel = QApplication::activeModalWidget()) {
@@ -66,7 +73,7 @@ DBusNotifier::~DBusNotifier() {
 }
 
 Notifier::Handle DBusNotifier::notifyWhileAway(const std::string& title, const std::string& text) {
-    if (QApplication::activeWindow() != nullptr || !bus_.isConnected()) {
+    if (programIsActive() || !bus_.isConnected()) {
         return kNone;
     }
     const Handle handle = nextHandle_++;
