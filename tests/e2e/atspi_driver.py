@@ -3,6 +3,7 @@ accessible names, press buttons, type text, read the table, answer panels."""
 
 import os
 import subprocess
+import threading
 import sys
 import time
 
@@ -28,7 +29,11 @@ class App:
     def __init__(self, exe, out):
         self.out = out
         self.stderr = open(os.path.join(out, "chimora.stderr"), "w")
-        self.proc = subprocess.Popen([exe], stdout=self.stderr, stderr=self.stderr)
+        env = dict(os.environ)
+        if self.session() == "wayland":
+            # The program's side of the protocol goes to its log, for the scenario to read.
+            env["WAYLAND_DEBUG"] = "client"
+        self.proc = subprocess.Popen([exe], stdout=self.stderr, stderr=self.stderr, env=env)
         self.pid = self.proc.pid
         self.root = wait_for("the program on the accessibility bus", self._find_root, timeout=60)
 
@@ -71,6 +76,38 @@ class App:
                 if attempt == 4:
                     raise Failure("could not press '%s': %s" % (name, error))
                 time.sleep(0.2)
+
+    def session(self):
+        return os.environ.get("CHIMORA_E2E_SESSION", "x11")
+
+    def toolkit_plugins(self):
+        """The Qt platform plugins loaded into the program."""
+        with open("/proc/%d/maps" % self.pid) as maps:
+            text = maps.read()
+        return {name for name in ("libqxcb", "libqwayland") if name in text}
+
+    def log(self):
+        self.stderr.flush()
+        with open(os.path.join(self.out, "chimora.stderr"), errors="replace") as log:
+            return log.read()
+
+    def request_quit(self):
+        """Ctrl+Q under X11, typed with xdotool. A Wayland compositor takes input only from real
+        devices, so there the Quit menu item is triggered through the accessibility bus; that
+        call returns only once the panel it opens is answered, so it runs on a thread of its
+        own."""
+        if self.session() != "wayland":
+            self.key("ctrl+q")
+            return
+        item = self.find("Quit", "menu item")
+
+        def trigger():
+            try:
+                action = item.queryAction()
+                action.doAction(0)
+            except Exception:  # the program ended, or the call timed out waiting for the panel
+                pass
+        threading.Thread(target=trigger, daemon=True).start()
 
     def key(self, keys):
         """Types a key combination into the main window with xdotool: unlike an AT-SPI action,
