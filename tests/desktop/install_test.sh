@@ -233,7 +233,7 @@ if [ -n "$deb" ]; then
   [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "deb: no Maintainer"
   [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "deb: no Description"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for p in qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins; do
+  for p in qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins qt6-wayland; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "deb: Depends lacks $p: $depends"
   done
   # dpkg-shlibdeps added the libraries the program links.
