@@ -14,17 +14,23 @@ mkdir -p "$out"
 export XDG_RUNTIME_DIR=$out/runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
+# Waits up to ten seconds for a display server's socket to appear.
+wait_for_socket() {
+  for _ in $(seq 100); do
+    [ -S "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 if [ "$session" = wayland ]; then
   socket=chimora-e2e-$$
   weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
     --width=1280 --height=900 >"$out/weston.log" 2>&1 &
   compositor=$!
   trap 'kill $compositor 2>/dev/null || true' EXIT
-  for _ in $(seq 100); do
-    [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-    sleep 0.1
-  done
-  [ -S "$XDG_RUNTIME_DIR/$socket" ] || { echo "weston did not start"; cat "$out/weston.log"; exit 1; }
+  wait_for_socket "$XDG_RUNTIME_DIR/$socket" ||
+    { echo "weston did not start"; cat "$out/weston.log"; exit 1; }
   unset DISPLAY
   export WAYLAND_DISPLAY=$socket
   export QT_QPA_PLATFORM=wayland
@@ -38,10 +44,7 @@ else
   Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null || true' EXIT
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-  done
+  wait_for_socket "/tmp/.X11-unix/X${display#:}" || { echo "Xvfb did not start"; exit 1; }
 
   export DISPLAY=$display
   unset WAYLAND_DISPLAY

@@ -165,6 +165,18 @@ struct AwayApp {
     app_test::LaunchedApp app;
 };
 
+// A markup-taking server running, a notifier on the same bus, and no window active.
+class WithServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running());
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    }
+
+    Dunst server{true};
+    platform::DBusNotifier notifier{QDBusConnection::sessionBus(), kAppId};
+};
+
 TEST(NotificationBus, IsPrivateAndStartsNoServer) {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
         << "run through run_notification_tests.sh";
@@ -224,12 +236,7 @@ TEST(NotificationServer, NothingIsPostedWhileTheWindowIsActive) {
     EXPECT_EQ(away.notifier.notifyWhileAway("Chimora Reminder", "Tea"), platform::Notifier::kNone);
 }
 
-TEST(NotificationServer, OneWithdrawnAtOnceNeverStaysOnScreen) {
-    Dunst server(true);
-    ASSERT_TRUE(server.running());
-    platform::DBusNotifier notifier(QDBusConnection::sessionBus(), kAppId);
-    ASSERT_EQ(QApplication::activeWindow(), nullptr);
-
+TEST_F(WithServer, OneWithdrawnAtOnceNeverStaysOnScreen) {
     // Withdrawn before the server has said anything, as a panel answered at once is.
     const auto first = notifier.notifyWhileAway("Chimora Reminder", "first");
     ASSERT_NE(first, platform::Notifier::kNone);
@@ -247,11 +254,7 @@ TEST(NotificationServer, OneWithdrawnAtOnceNeverStaysOnScreen) {
     }
 }
 
-TEST(NotificationServer, ClickingItBringsTheOpenPanelToTheFront) {
-    Dunst server(true);
-    ASSERT_TRUE(server.running());
-    platform::DBusNotifier notifier(QDBusConnection::sessionBus(), kAppId);
-    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+TEST_F(WithServer, ClickingItBringsTheOpenPanelToTheFront) {
     const auto handle = notifier.notifyWhileAway("Chimora Reminder", "Tea");
     ASSERT_TRUE(waitUntil([&] { return server.displayed() == 1; }));
 
