@@ -31,6 +31,9 @@ if [ "$session" = wayland ]; then
   trap 'kill $compositor 2>/dev/null || true' EXIT
   wait_for_socket "$XDG_RUNTIME_DIR/$socket" ||
     { echo "weston did not start"; cat "$out/weston.log"; exit 1; }
+  # Qt's Wayland plugin and Mesa have no frame pointers: whole stacks, under the sanitizer, let
+  # lsan.supp know their own leaks by the libraries on the stack.
+  if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0; fi
   unset DISPLAY
   export WAYLAND_DISPLAY=$socket
   export QT_QPA_PLATFORM=wayland
