@@ -3,7 +3,6 @@ accessible names, press buttons, type text, read the table, answer panels."""
 
 import os
 import subprocess
-import threading
 import sys
 import time
 
@@ -93,21 +92,14 @@ class App:
 
     def request_quit(self):
         """Ctrl+Q under X11, typed with xdotool. A Wayland compositor takes input only from real
-        devices, so there the Quit menu item is triggered through the accessibility bus; that
-        call returns only once the panel it opens is answered, so it runs on a thread of its
-        own."""
+        devices, so there the Quit menu item is triggered through the accessibility bus. That
+        call returns only once the panel it opens is answered, so another process makes it."""
         if self.session() != "wayland":
             self.key("ctrl+q")
             return
-        item = self.find("Quit", "menu item")
-
-        def trigger():
-            try:
-                action = item.queryAction()
-                action.doAction(0)
-            except Exception:  # the program ended, or the call timed out waiting for the panel
-                pass
-        threading.Thread(target=trigger, daemon=True).start()
+        self.find("Quit", "menu item")
+        subprocess.Popen([sys.executable, os.path.abspath(__file__), "trigger", str(self.pid),
+                          "Quit", "menu item"], stdout=self.stderr, stderr=self.stderr)
 
     def key(self, keys):
         """Types a key combination into the main window with xdotool: unlike an AT-SPI action,
@@ -172,3 +164,22 @@ def check(condition, message):
     if not condition:
         raise Failure(message)
     print("ok:", message)
+
+
+def trigger(pid, name, role):
+    """Does the first action of the program's control `name` and waits for it to return."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.get_process_id() == pid:
+            control = pyatspi.findDescendant(
+                app, lambda o: o is not None and o.name == name and o.getRoleName() == role)
+            try:
+                control.queryAction().doAction(0)
+            except Exception:  # the program ended, or the call timed out waiting for a panel
+                pass
+            return
+
+
+if __name__ == "__main__" and len(sys.argv) == 5 and sys.argv[1] == "trigger":
+    trigger(int(sys.argv[2]), sys.argv[3], sys.argv[4])
