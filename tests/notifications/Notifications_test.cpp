@@ -161,7 +161,7 @@ struct AwayApp {
     }
     ~AwayApp() { app.env.environment.setNotifier(nullptr); }
 
-    platform::DBusNotifier notifier{QDBusConnection::sessionBus(), kAppId};
+    platform::DBusNotifier notifier{kAppId};
     app_test::LaunchedApp app;
 };
 
@@ -174,7 +174,7 @@ class WithServer : public ::testing::Test {
     }
 
     Dunst server{true};
-    platform::DBusNotifier notifier{QDBusConnection::sessionBus(), kAppId};
+    platform::DBusNotifier notifier{kAppId};
 };
 
 TEST(NotificationBus, IsPrivateAndStartsNoServer) {
@@ -298,6 +298,22 @@ TEST(NoNotificationService, TheDuePanelAloneServesAndALaterServerIsUsed) {
     });
     away.app.env.advance(5.1);
     EXPECT_EQ(displayedWhileOpen, 1);
+}
+
+TEST(NoSessionBus, NothingIsPostedAndNoBusIsStarted) {
+    // A session with no bus: no address, and no "bus" socket in the runtime directory.
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir emptyRuntime;
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", emptyRuntime.path().toUtf8());
+
+    platform::DBusNotifier notifier(kAppId);
+    EXPECT_EQ(notifier.notifyWhileAway("Chimora Reminder", "Tea"), platform::Notifier::kNone);
+    notifier.withdraw(platform::Notifier::kNone);
+
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QIcon>
 
 #include "platform/Bundle.h"
@@ -53,7 +52,7 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
     QtPanelPresenter panels;
     CanberraBeeper beeper;
     // Due reminders reach a user away from the window through the desktop's notifications.
-    DBusNotifier notifier(QDBusConnection::sessionBus(), QStringLiteral(CHIMORA_APP_ID));
+    DBusNotifier notifier(QStringLiteral(CHIMORA_APP_ID));
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
     environment.setNotifier(&notifier);
 

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
@@ -50,18 +51,32 @@ QWidget* windowToRaise() {
 
 }  // namespace
 
-DBusNotifier::DBusNotifier(const QDBusConnection& bus, QString appId)
-    : bus_(bus), appId_(std::move(appId)) {
-    if (!bus_.isConnected()) {
-        return;
+DBusNotifier::DBusNotifier(QString appId) : appId_(std::move(appId)) {}
+
+QDBusConnection* DBusNotifier::bus() {
+    if (bus_) {
+        return bus_->isConnected() ? &*bus_ : nullptr;
+    }
+    // With no address, D-Bus would try to start a bus of its own (X11 autolaunch): a session
+    // without a bus has no notification service to reach.
+    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !QFileInfo::exists(runtimeBus))) {
+        bus_ = QDBusConnection(QString());
+        return nullptr;
+    }
+    bus_ = QDBusConnection::sessionBus();
+    if (!bus_->isConnected()) {
+        return nullptr;
     }
     // The service's signals go to every client; ids tell ours apart.
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                 SLOT(actionInvoked(uint, QString)));
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
-                 SLOT(activationToken(uint, QString)));
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                 SLOT(notificationClosed(uint, uint)));
+    bus_->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(actionInvoked(uint, QString)));
+    bus_->connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                  SLOT(activationToken(uint, QString)));
+    bus_->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(notificationClosed(uint, uint)));
+    return &*bus_;
 }
 
 DBusNotifier::~DBusNotifier() {
@@ -73,7 +88,11 @@ DBusNotifier::~DBusNotifier() {
 }
 
 Notifier::Handle DBusNotifier::notifyWhileAway(const std::string& title, const std::string& text) {
-    if (programIsActive() || !bus_.isConnected()) {
+    if (programIsActive()) {
+        return kNone;
+    }
+    QDBusConnection* const bus = this->bus();
+    if (!bus) {
         return kNone;
     }
     const Handle handle = nextHandle_++;
@@ -82,7 +101,7 @@ Notifier::Handle DBusNotifier::notifyWhileAway(const std::string& title, const s
     // Servers may change (restarted, replaced), so each notification asks afresh whether
     // bodies are markup.
     auto* watcher = new QDBusPendingCallWatcher(
-        bus_.asyncCall(serviceCall(QStringLiteral("GetCapabilities"))), this);
+        bus->asyncCall(serviceCall(QStringLiteral("GetCapabilities"))), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, handle, title = fromUtf8(title), text](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
@@ -110,7 +129,7 @@ void DBusNotifier::send(Handle handle, const QString& title, const QString& body
     notify << QApplication::applicationName() << uint{0} << appId_ << title << body
            << QStringList{kDefaultAction, QApplication::tr("Show")} << hints << kNeverExpires;
 
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, handle](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
@@ -148,7 +167,7 @@ void DBusNotifier::withdraw(Handle handle) {
 void DBusNotifier::close(uint serverId) {
     QDBusMessage message = serviceCall(QStringLiteral("CloseNotification"));
     message << serverId;
-    bus_.asyncCall(message);
+    bus_->asyncCall(message);
 }
 
 bool DBusNotifier::isOurs(uint serverId) const {

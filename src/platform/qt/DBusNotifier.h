@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include <QDBusConnection>
 #include <QObject>
@@ -11,7 +12,10 @@
 namespace platform {
 
 // Desktop notifications through the freedesktop notification service
-// (org.freedesktop.Notifications) on a D-Bus bus, normally the session bus.
+// (org.freedesktop.Notifications) on the session bus.
+//
+// The bus is reached at the first notification, not before: a program whose reminders never
+// fall due while the user is away never touches it. A session with no session bus has none.
 //
 // Every call to the service is asynchronous: posting asks for the server's capabilities (to
 // know whether bodies are markup), then sends the notification, and neither waits for an
@@ -26,7 +30,7 @@ class DBusNotifier final : public QObject, public Notifier {
     Q_OBJECT
 
   public:
-    explicit DBusNotifier(const QDBusConnection& bus, QString appId);
+    explicit DBusNotifier(QString appId);
     ~DBusNotifier() override;
 
     Handle notifyWhileAway(const std::string& title, const std::string& text) override;
@@ -44,11 +48,14 @@ class DBusNotifier final : public QObject, public Notifier {
         bool withdrawn = false;
     };
 
+    // The session bus, connected and listening to the service's signals; null when there is
+    // no session bus.
+    QDBusConnection* bus();
     void send(Handle handle, const QString& title, const QString& body);
     void close(uint serverId);
     bool isOurs(uint serverId) const;
 
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
     const QString appId_;
     std::map<Handle, Posted> posted_;
     Handle nextHandle_ = 1;
