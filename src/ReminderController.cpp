@@ -9,6 +9,7 @@
 
 #include "Reminder.h"
 #include "platform/Image.h"
+#include "platform/Notifications.h"
 #include "platform/Panels.h"
 #include "platform/Timer.h"
 #include "platform/Translation.h"
@@ -272,11 +273,17 @@ void ReminderController::reminderDue(platform::Timer& sender) {
     }
     // The message goes out as typed: the panel shows it as plain text, never as a format.
     const std::string message = reminder->stringValue();
-    const int answer =
-        platform::runAlertPanel(platform::translate("ReminderController", "Chimora Reminder"),
-                                message, platform::translate("ReminderController", "OK"),
-                                platform::translate("ReminderController", "Expire"),
-                                platform::translate("ReminderController", "Delete"));
+    const std::string title = platform::translate("ReminderController", "Chimora Reminder");
+    int answer = platform::kAlertDefaultReturn;
+    {
+        // A user away from the window learns of the panel from the desktop; once answered,
+        // the notification goes.
+        const platform::NotificationWhileAway notification(title, message);
+        answer =
+            platform::runAlertPanel(title, message, platform::translate("ReminderController", "OK"),
+                                    platform::translate("ReminderController", "Expire"),
+                                    platform::translate("ReminderController", "Delete"));
+    }
     if (answer == platform::kAlertAlternateReturn) {
         cancelReminderIdenticalTo(reminder);
     } else if (answer == platform::kAlertOtherReturn) {

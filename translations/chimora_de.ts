@@ -45,6 +45,13 @@
     </message>
 </context>
 <context>
+    <name>QApplication</name>
+    <message>
+        <source>Show</source>
+        <translation>Anzeigen</translation>
+    </message>
+</context>
+<context>
     <name>ReminderController</name>
     <message>
         <source>Chimora Warning</source>

@@ -45,6 +45,13 @@
     </message>
 </context>
 <context>
+    <name>QApplication</name>
+    <message>
+        <source>Show</source>
+        <translation>Afficher</translation>
+    </message>
+</context>
+<context>
     <name>ReminderController</name>
     <message>
         <source>Chimora Warning</source>
