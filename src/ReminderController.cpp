@@ -9,8 +9,10 @@
 
 #include "Reminder.h"
 #include "platform/Image.h"
+#include "platform/Notifications.h"
 #include "platform/Panels.h"
 #include "platform/Timer.h"
+#include "platform/Translation.h"
 
 using platform::Control;
 using platform::NibBindings;
@@ -24,7 +26,9 @@ bool selectedFlag(const platform::Matrix* matrix) {
     return cell != nullptr && (cell->tag() & 0xff) != 0;
 }
 
-constexpr const char* kWarningTitle = "Chimora Warning";
+std::string warningTitle() {
+    return platform::translate("ReminderController", "Chimora Warning");
+}
 
 }  // namespace
 
@@ -122,8 +126,12 @@ bool ReminderController::applicationShouldTerminate(platform::Application&) {
     }
     platform::beep();
     const int answer = platform::runAlertPanel(
-        kWarningTitle, "There are still reminders in the list.\nAre you sure you want to quit?",
-        "Quit", "No", std::nullopt);
+        warningTitle(),
+        platform::translate(
+            "ReminderController",
+            "There are still reminders in the list.\nAre you sure you want to quit?"),
+        platform::translate("ReminderController", "Quit"),
+        platform::translate("ReminderController", "No"), std::nullopt);
     if (answer == platform::kAlertAlternateReturn) {
         // The request may have come from closing the window: bring it back.
         showWindow(nullptr);
@@ -142,9 +150,10 @@ void ReminderController::showWindow(Control*) {
 
 // ---- List operations ------------------------------------------------------------------------
 
-void ReminderController::refuse(const char* message) {
+void ReminderController::refuse(const std::string& message) {
     platform::beep();
-    platform::runAlertPanel(kWarningTitle, message, "OK");
+    platform::runAlertPanel(warningTitle(), message,
+                            platform::translate("ReminderController", "OK"));
 }
 
 void ReminderController::addReminder(Control* sender) {
@@ -161,7 +170,8 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
     const int sec = secondsField->intValue();
 
     if (relative && hr == 0 && min == 0 && sec == 0) {
-        refuse("Relative Delay time must be greater than zero!");
+        refuse(platform::translate("ReminderController",
+                                   "Relative Delay time must be greater than zero!"));
         return false;
     }
 
@@ -188,7 +198,7 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
 void ReminderController::replaceReminder(Control* sender) {
     const int row = remindersTable->selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
-        refuse("Nothing to replace!");
+        refuse(platform::translate("ReminderController", "Nothing to replace!"));
         return;
     }
     // Held here: the delete below lets go of the list's reference.
@@ -204,7 +214,7 @@ void ReminderController::replaceReminder(Control* sender) {
 void ReminderController::cancelSelectedReminder(Control*) {
     const int row = remindersTable->selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
-        refuse("Nothing to cancel!");
+        refuse(platform::translate("ReminderController", "Nothing to cancel!"));
         return;
     }
     cancelReminderIdenticalTo(reminderArray[static_cast<std::size_t>(row)]);
@@ -219,7 +229,7 @@ void ReminderController::cancelReminderIdenticalTo(const std::shared_ptr<Reminde
 void ReminderController::deleteSelectedReminder(Control*) {
     const int row = remindersTable->selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
-        refuse("Nothing to delete!");
+        refuse(platform::translate("ReminderController", "Nothing to delete!"));
         return;
     }
     // A copy: the reference in the list goes away during the delete.
@@ -263,8 +273,17 @@ void ReminderController::reminderDue(platform::Timer& sender) {
     }
     // The message goes out as typed: the panel shows it as plain text, never as a format.
     const std::string message = reminder->stringValue();
-    const int answer =
-        platform::runAlertPanel("Chimora Reminder", message, "OK", "Expire", "Delete");
+    const std::string title = platform::translate("ReminderController", "Chimora Reminder");
+    int answer = platform::kAlertDefaultReturn;
+    {
+        // A user away from the window learns of the panel from the desktop; once answered,
+        // the notification goes.
+        const platform::NotificationWhileAway notification(title, message);
+        answer =
+            platform::runAlertPanel(title, message, platform::translate("ReminderController", "OK"),
+                                    platform::translate("ReminderController", "Expire"),
+                                    platform::translate("ReminderController", "Delete"));
+    }
     if (answer == platform::kAlertAlternateReturn) {
         cancelReminderIdenticalTo(reminder);
     } else if (answer == platform::kAlertOtherReturn) {

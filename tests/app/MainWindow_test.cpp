@@ -112,9 +112,10 @@ TEST(MainWindowFile, IsBuiltFromCompiledCodeUnlessTheFileWasEdited) {
     QFile shipped(QString::fromStdString(*path));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     QByteArray edited = shipped.readAll();
-    const QByteArray title = "<string>Chimora</string>";
+    const QByteArray title = "<string notr=\"true\">Chimora</string>";
     ASSERT_TRUE(edited.contains(title));
-    edited.replace(edited.indexOf(title), title.size(), "<string>Chimora, edited</string>");
+    edited.replace(edited.indexOf(title), title.size(),
+                   "<string notr=\"true\">Chimora, edited</string>");
     QTemporaryDir dir;
     QFile copy(dir.filePath("MainWindow.ui"));
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly));

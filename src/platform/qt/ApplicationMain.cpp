@@ -15,10 +15,12 @@
 #include "platform/Environment.h"
 #include "platform/Image.h"
 #include "platform/Nib.h"
+#include "platform/qt/DBusNotifier.h"
 #include "platform/qt/FormatNamedStyle.h"
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
+#include "platform/qt/Translations.h"
 
 namespace platform {
 
@@ -52,10 +54,17 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
         QApplication::setWindowIcon(icon->icon());
     }
 
+    // The user's language, before the first window is made: the interface files' texts are
+    // translated as they load.
+    const Translations translations;
+
     SystemClock clock;
     QtPanelPresenter panels;
     CanberraBeeper beeper;
+    // Due reminders reach a user away from the window through the desktop's notifications.
+    DBusNotifier notifier(QStringLiteral(CHIMORA_APP_ID));
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
+    environment.setNotifier(&notifier);
 
     const std::string mainFile = "MainWindow.ui";
     std::string error;
