@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,11 +70,15 @@ class Control {
     int focusPolicyBeforeRefusing_ = -1;
 };
 
-// One radio cell of a Matrix: a QAbstractButton carrying the integer property "tag".
+// One radio cell of a Matrix: a QAbstractButton carrying the integer property "tag", which is
+// read once, when the cell is made.
 class Cell final : public Control {
   public:
     explicit Cell(QAbstractButton* button);
-    int tag() const;
+    int tag() const { return tag_; }
+
+  private:
+    const int tag_;
 };
 
 // Two or more radio cells told apart by tag. Its widget is the container of the cells.
@@ -220,6 +226,8 @@ class TableView final : public Control {
     // -1 when no row is selected.
     int selectedRow() const;
     // Leaves only `row` selected (-1: none); sends no action. `extend` is accepted as false only.
+    // selectedRow() tells the new row at once; the view shows it from the next pass of the event
+    // loop, unless the user chooses a row first.
     void selectRow(int row, bool byExtendingSelection);
     // Null when there is no such column.
     TableColumn* tableColumnWithIdentifier(std::string_view identifier) const;
@@ -230,9 +238,14 @@ class TableView final : public Control {
 
   private:
     class Model;
+    // Hands the row chosen from code, if any, to the view's selection.
+    void applyPendingSelection();
+
     std::unique_ptr<Model> model_;
     std::vector<std::unique_ptr<TableColumn>> columns_;
     bool selectingFromCode_ = false;
+    // The row chosen from code (-1: none) that the view's selection has yet to get.
+    std::optional<int> pendingSelection_;
 };
 
 }  // namespace platform

@@ -82,11 +82,7 @@ void Control::sendAction() {
 
 // ---- Cell and Matrix
 
-Cell::Cell(QAbstractButton* button) : Control(button) {}
-
-int Cell::tag() const {
-    return object()->property("tag").toInt();
-}
+Cell::Cell(QAbstractButton* button) : Control(button), tag_(button->property("tag").toInt()) {}
 
 namespace {
 
