@@ -129,6 +129,9 @@ class TextField final : public Control {
     // Told when editing ends: Return, or the focus leaving a field the user has typed in. Not
     // owned.
     void setDelegate(TextDelegate* delegate);
+    // How long the caret of an editable field blinks after the user's last input in one, or
+    // after a field takes the focus (10 seconds unless set); then it stays on until the next.
+    static void setCaretBlinkTimeout(std::chrono::milliseconds timeout);
 
   private:
     QLineEdit* const edit_;
