@@ -256,8 +256,7 @@ class TableView::Model final : public QAbstractTableModel {
 namespace {
 
 // Draws a cell that holds only an image with the image centred, as an image column shows it;
-// every other cell as the style draws it.
-// It tells the model which values it paints.
+// every other cell as the style draws it. It lets the model note the values it paints.
 class CenteredImageDelegate final : public QStyledItemDelegate {
   public:
     CenteredImageDelegate(QObject* parent, PaintedCells& painted)
