@@ -138,6 +138,8 @@ class TextField final : public Control {
     QLabel* const label_;
     TextDelegate* delegate_ = nullptr;
     bool edited_ = false;  // typed in since editing last ended
+    // A label's text, digits as '0', that its size was last made to fit.
+    std::string measuredShape_;
 };
 
 // The integer conversion behind TextField::intValue, on UTF-8 text.

@@ -350,11 +350,18 @@ TEST(TextFieldTest, ALabelKeepsItsSizeForATextThatFitsAndGrowsForOneThatDoesNot)
 
     EventCounter layouts(QEvent::LayoutRequest);
     window.installEventFilter(&layouts);
-    for (const char* time : {"09:05:04", "10:11:12", "23:59:59", "9:5:3"}) {
+    EventCounter windowPaints(QEvent::Paint);
+    window.installEventFilter(&windowPaints);
+    EventCounter labelPaints(QEvent::Paint);
+    label->installEventFilter(&labelPaints);
+    for (const char* time : {"09:05:04", "11:11:11", "00:00:00", "23:59:59", "9:5:3"}) {
         clock.setStringValue(time);
         QApplication::processEvents();
+        EXPECT_GE(label->width(), label->sizeHint().width()) << time << " is cut";
     }
     EXPECT_EQ(layouts.count, 0);
+    EXPECT_EQ(windowPaints.count, 0) << "what lies behind the label is painted again";
+    EXPECT_GE(labelPaints.count, 5);
     EXPECT_EQ(label->size(), kept);
     EXPECT_EQ(clock.stringValue(), "9:5:3");
 
@@ -363,6 +370,8 @@ TEST(TextFieldTest, ALabelKeepsItsSizeForATextThatFitsAndGrowsForOneThatDoesNot)
     EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
     EXPECT_GE(label->height(), kept.height());
     window.removeEventFilter(&layouts);
+    window.removeEventFilter(&windowPaints);
+    label->removeEventFilter(&labelPaints);
 }
 
 TEST(TextFieldTest, SelectTextSelectsEverythingAndTakesTheFocus) {

@@ -6,6 +6,7 @@
 // the action.
 #include "platform/Controls.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -309,11 +311,44 @@ void TextField::setStringValue(std::string_view text) {
     if (label_->wordWrap() || !label_->parentWidget()) {
         return;
     }
-    const QSize needed = label_->sizeHint();
+    // Measuring text costs as much as painting it. The size is made to fit the text with each
+    // of its digits as wide as the font's widest, so a text that differs only in its digits
+    // (the next second) fits without being measured.
+    std::string shape(text);
+    std::replace_if(
+        shape.begin(), shape.end(), [](char c) { return c >= '1' && c <= '9'; }, '0');
+    if (shape == measuredShape_) {
+        return;
+    }
+    measuredShape_ = std::move(shape);
+    const QFontMetrics metrics(label_->font());
+    QChar widestDigit = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widestDigit)) {
+            widestDigit = QChar(digit);
+        }
+    }
+    QString widest = value;
+    for (QChar& c : widest) {
+        if (c >= u'0' && c <= u'9') {
+            c = widestDigit;
+        }
+    }
+    QSize needed = label_->sizeHint();
+    needed.rwidth() +=
+        std::max(0, metrics.horizontalAdvance(widest) - metrics.horizontalAdvance(value));
     const QSize kept =
         label_->minimumSize() == label_->maximumSize() ? label_->minimumSize() : QSize(0, 0);
     if (needed.width() > kept.width() || needed.height() > kept.height()) {
         label_->setFixedSize(needed.expandedTo(kept));
+    }
+    // Over a plain background of the same colour, the label paints that background itself, so
+    // a new text repaints the label and not what lies behind it as well.
+    const QWidget* const parent = label_->parentWidget();
+    const QBrush& behind = parent->palette().brush(parent->backgroundRole());
+    if (!label_->autoFillBackground() && behind.isOpaque() &&
+        behind == label_->palette().brush(label_->backgroundRole())) {
+        label_->setAutoFillBackground(true);
     }
 }
 
