@@ -147,28 +147,37 @@ void ReminderController::refuse(const char* message) {
     platform::runAlertPanel(kWarningTitle, message, "OK");
 }
 
+void ReminderController::endTimeFieldEdits() {
+    // A shortcut leaves the focus where it was, so a field may still hold what was typed: it is
+    // checked (and refused, if it must be) as Return would, before the command reads it.
+    hoursField->endEditing();
+    minutesField->endEditing();
+    secondsField->endEditing();
+}
+
 void ReminderController::addReminder(Control* sender) {
+    endTimeFieldEdits();
     addReminder(sender, -1);
 }
 
 bool ReminderController::addReminder(Control*, int rowIndex) {
-    const bool repeats = selectedFlag(repeatOnOffMatrix);
-    const bool relative = selectedFlag(absoluteRelativeMatrix);
-    const bool sound = selectedFlag(soundOnOffMatrix);
-    const bool panel = selectedFlag(panelOnOffMatrix);
+    const ReminderSettings settings{.repeats = selectedFlag(repeatOnOffMatrix),
+                                    .relative = selectedFlag(absoluteRelativeMatrix),
+                                    .sound = selectedFlag(soundOnOffMatrix),
+                                    .alertPanel = selectedFlag(panelOnOffMatrix)};
     const int hr = hoursField->intValue();
     const int min = minutesField->intValue();
     const int sec = secondsField->intValue();
 
-    if (relative && hr == 0 && min == 0 && sec == 0) {
+    if (settings.relative && hr == 0 && min == 0 && sec == 0) {
         refuse("Relative Delay time must be greater than zero!");
         return false;
     }
 
     auto reminder = std::make_shared<Reminder>();
     reminder->setReminder(
-        hr, min, sec, [this](platform::Timer& timer) { reminderDue(timer); }, repeats, relative,
-        sound, panel, reminderMessageField->stringValue());
+        hr, min, sec, [this](platform::Timer& timer) { reminderDue(timer); }, settings,
+        reminderMessageField->stringValue());
 
     // Callers never pass a row beyond the end; one that did would append.
     int row = rowIndex;
@@ -186,6 +195,7 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
 }
 
 void ReminderController::replaceReminder(Control* sender) {
+    endTimeFieldEdits();
     const int row = remindersTable->selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
         refuse("Nothing to replace!");
