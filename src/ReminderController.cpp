@@ -121,9 +121,10 @@ bool ReminderController::applicationShouldTerminate(platform::Application&) {
         return true;
     }
     platform::beep();
+    // Escape or closing the panel answers No: Chimora keeps running.
     const int answer = platform::runAlertPanel(
         kWarningTitle, "There are still reminders in the list.\nAre you sure you want to quit?",
-        "Quit", "No", std::nullopt);
+        "Quit", "No", std::nullopt, platform::kAlertAlternateReturn);
     if (answer == platform::kAlertAlternateReturn) {
         // The request may have come from closing the window: bring it back.
         showWindow(nullptr);

@@ -44,6 +44,8 @@ TEST_F(LifecycleTest, QuittingWithRemindersBeepsAndAsks) {
     EXPECT_EQ(panel.defaultButton, "Quit");
     EXPECT_EQ(panel.alternateButton, "No");
     EXPECT_EQ(panel.otherButton, std::nullopt);
+    // Escape or closing the panel answers No, the answer that loses nothing.
+    EXPECT_EQ(panel.dismissAnswer, platform::kAlertAlternateReturn);
 
     // "No": everything goes on, and the window is back in front.
     EXPECT_EQ(app.reminders(), before);
