@@ -26,6 +26,17 @@ bool selectedFlag(const platform::Matrix* matrix) {
 
 constexpr const char* kWarningTitle = "Chimora Warning";
 
+// The longest message a reminder takes, in characters. The message field takes a paste of any
+// length, so nothing is cut without a word; Add and Replace refuse a longer one and say why.
+constexpr std::size_t kLongestMessage = 10000;
+
+// The characters (Unicode code points) of UTF-8 text.
+std::size_t characterCount(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 }  // namespace
 
 void ReminderController::describeBindings(NibBindings& bindings) {
@@ -143,7 +154,7 @@ void ReminderController::showWindow(Control*) {
 
 // ---- List operations ------------------------------------------------------------------------
 
-void ReminderController::refuse(const char* message) {
+void ReminderController::refuse(const std::string& message) {
     platform::beep();
     platform::runAlertPanel(kWarningTitle, message, "OK");
 }
@@ -174,11 +185,17 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
         refuse("Relative Delay time must be greater than zero!");
         return false;
     }
+    const std::string message = reminderMessageField->stringValue();
+    if (const std::size_t length = characterCount(message); length > kLongestMessage) {
+        refuse("The message is too long: it has " + std::to_string(length) +
+               " characters, and a reminder's message can have at most " +
+               std::to_string(kLongestMessage) + ".");
+        return false;
+    }
 
     auto reminder = std::make_shared<Reminder>();
     reminder->setReminder(
-        hr, min, sec, [this](platform::Timer& timer) { reminderDue(timer); }, settings,
-        reminderMessageField->stringValue());
+        hr, min, sec, [this](platform::Timer& timer) { reminderDue(timer); }, settings, message);
 
     // Callers never pass a row beyond the end; one that did would append.
     int row = rowIndex;
