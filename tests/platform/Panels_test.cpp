@@ -125,7 +125,8 @@ TEST(QtPanelPresenterTest, EachButtonGivesItsAnswer) {
     }
 }
 
-// Escape and the close button give the answer that loses nothing, each panel its own.
+// Escape and the close button give the answer that loses nothing, each panel its own; a panel
+// with one button answers with it.
 TEST(QtPanelPresenterTest, EscapeOrCloseGiveThePanelsDismissAnswer) {
     const struct {
         const char* name;
@@ -135,6 +136,8 @@ TEST(QtPanelPresenterTest, EscapeOrCloseGiveThePanelsDismissAnswer) {
          {"Chimora Reminder", "Tea", "OK", "Expire", "Delete", platform::kAlertDefaultReturn}},
         {"quit panel: No, Chimora keeps running",
          {"Chimora Warning", "Quit?", "Quit", "No", std::nullopt, platform::kAlertAlternateReturn}},
+        {"one-button warning: its button",
+         {"Chimora Warning", "Give a delay.", "OK", std::nullopt, std::nullopt}},
     };
     const struct {
         const char* name;
@@ -155,28 +158,6 @@ TEST(QtPanelPresenterTest, EscapeOrCloseGiveThePanelsDismissAnswer) {
             EXPECT_TRUE(closed);
             EXPECT_EQ(answer, p.panel.dismissAnswer);
         }
-    }
-}
-
-TEST(QtPanelPresenterTest, EscapeOrCloseAnswerTheOnlyButton) {
-    const struct {
-        const char* name;
-        std::function<void(QMessageBox&)> dismiss;
-    } cases[] = {
-        {"escape", pressEscape},
-        {"close", [](QMessageBox& box) { box.close(); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool closed = false;
-        const int answer =
-            runPanel({"Chimora Warning", "Give a delay.", "OK", std::nullopt, std::nullopt},
-                     [&](QMessageBox& box) {
-                         c.dismiss(box);
-                         closed = !box.isVisible();
-                     });
-        EXPECT_TRUE(closed);
-        EXPECT_EQ(answer, platform::kAlertDefaultReturn);
     }
 }
 
