@@ -101,7 +101,8 @@ void showInFull(QMessageBox& box, const QString& message, const QRect& available
     view->setPlainText(message);
     view->setMinimumSize(std::min(available.width() * 3 / 5, 640), available.height() / 2);
     view->setMaximumHeight(available.height() / 2);
-    box.layout()->replaceWidget(label, view);
+    // The layout hands back the label's old item, which is the caller's to delete.
+    delete box.layout()->replaceWidget(label, view);
     label->hide();
 }
 
