@@ -206,6 +206,7 @@ TEST(InfoPanelUnconnected, EachRequestShowsNothingAndKeepsNoCopy) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return QApplication::allWidgets().size();
     };
+    const int shownBefore = infoPanelsShown();  // earlier tests' panels stay loaded
 
     EXPECT_EQ(app.info->showInfoPanel(nullptr), app.info);
     const auto afterFirst = held();
@@ -213,7 +214,7 @@ TEST(InfoPanelUnconnected, EachRequestShowsNothingAndKeepsNoCopy) {
         EXPECT_EQ(app.info->showInfoPanel(nullptr), app.info);
         EXPECT_EQ(held(), afterFirst) << "request " << request;
     }
-    EXPECT_EQ(infoPanelsShown(), 0);
+    EXPECT_EQ(infoPanelsShown(), shownBefore);
 }
 
 TEST_F(LifecycleTest, TheAboutMenuCommandShowsTheInfoPanel) {
