@@ -14,6 +14,7 @@
 #include "platform/Controls.h"
 #include "platform/Environment.h"
 #include "platform/Nib.h"
+#include "platform/qt/DBusNotifier.h"
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
@@ -50,7 +51,10 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
     SystemClock clock;
     QtPanelPresenter panels;
     CanberraBeeper beeper;
+    // Due reminders reach a user away from the window through the desktop's notifications.
+    DBusNotifier notifier(QStringLiteral(CHIMORA_APP_ID));
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
+    environment.setNotifier(&notifier);
 
     const std::string mainFile = "MainWindow.ui";
     std::string error;
