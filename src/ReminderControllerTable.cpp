@@ -10,6 +10,7 @@
 #include "platform/DateFormat.h"
 #include "platform/Environment.h"
 #include "platform/Image.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ platform::CellValue ReminderController::objectValueForTableColumn(
         case Column::reminder:
             return reminder.stringValue();
         case Column::expired:
-            return imageNamed(reminder.getValid(), "Valid", "Expired");
+            return imageNamed(reminder.getValid(), PLATFORM_TRANSLATE_NOOP("Image", "Valid"),
+                              PLATFORM_TRANSLATE_NOOP("Image", "Expired"));
         case Column::time: {
             int hr = 0;
             int min = 0;
@@ -63,13 +65,20 @@ platform::CellValue ReminderController::objectValueForTableColumn(
             return platform::formatTime(hr, min, sec);
         }
         case Column::kind:
-            return imageNamed(reminder.getRelative(), "RelativeTime", "AbsoluteTime");
+            return imageNamed(reminder.getRelative(),
+                              PLATFORM_TRANSLATE_NOOP("Image", "RelativeTime"),
+                              PLATFORM_TRANSLATE_NOOP("Image", "AbsoluteTime"));
         case Column::repeats:
-            return imageNamed(reminder.getRepeats(), "RepeatOn", "RepeatOff");
+            return imageNamed(reminder.getRepeats(), PLATFORM_TRANSLATE_NOOP("Image", "RepeatOn"),
+                              PLATFORM_TRANSLATE_NOOP("Image", "RepeatOff"));
         case Column::sound:
-            return imageNamed(reminder.shouldEmitSound(), "SoundOn", "SoundOff");
+            return imageNamed(reminder.shouldEmitSound(),
+                              PLATFORM_TRANSLATE_NOOP("Image", "SoundOn"),
+                              PLATFORM_TRANSLATE_NOOP("Image", "SoundOff"));
         case Column::panel:
-            return imageNamed(reminder.shouldShowAlertPanel(), "PanelOn", "PanelOff");
+            return imageNamed(reminder.shouldShowAlertPanel(),
+                              PLATFORM_TRANSLATE_NOOP("Image", "PanelOn"),
+                              PLATFORM_TRANSLATE_NOOP("Image", "PanelOff"));
     }
     return {};
 }

@@ -129,11 +129,17 @@ class TextField final : public Control {
     // Told when editing ends: Return, or the focus leaving a field the user has typed in. Not
     // owned.
     void setDelegate(TextDelegate* delegate);
+    // Ends an edit in progress (typing since editing last ended) exactly as Return would: the
+    // field's action, then the delegate's textDidEndEditing. Does nothing otherwise.
+    void endEditing();
     // How long the caret of an editable field blinks after the user's last input in one, or
     // after a field takes the focus (10 seconds unless set); then it stays on until the next.
     static void setCaretBlinkTimeout(std::chrono::milliseconds timeout);
 
   private:
+    // Editing has ended: tells the delegate if the user typed since it last ended.
+    void editingEnded();
+
     QLineEdit* const edit_;
     QLabel* const label_;
     TextDelegate* delegate_ = nullptr;
