@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ class Bundle {
     // loaded until the program ends. Answers false, and loads nothing, when the file is missing,
     // unreadable, or lacks a required outlet of the owner; `error` then says why, if given.
     static bool loadNibNamed(std::string_view name, NibObject& owner, std::string* error = nullptr);
+    // The same, but keeps the file loaded only if `keep` answers true once it has loaded (say,
+    // the owner's outlets it needs are set); otherwise lets go of everything it loaded at once,
+    // still answering true. So a file loaded again and again holds at most one copy.
+    static bool loadNibNamed(std::string_view name, NibObject& owner,
+                             const std::function<bool()>& keep, std::string* error = nullptr);
 };
 
 }  // namespace platform

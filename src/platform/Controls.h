@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,11 +70,15 @@ class Control {
     int focusPolicyBeforeRefusing_ = -1;
 };
 
-// One radio cell of a Matrix: a QAbstractButton carrying the integer property "tag".
+// One radio cell of a Matrix: a QAbstractButton carrying the integer property "tag", which is
+// read once, when the cell is made.
 class Cell final : public Control {
   public:
     explicit Cell(QAbstractButton* button);
-    int tag() const;
+    int tag() const { return tag_; }
+
+  private:
+    const int tag_;
 };
 
 // Two or more radio cells told apart by tag. Its widget is the container of the cells.
@@ -123,12 +129,23 @@ class TextField final : public Control {
     // Told when editing ends: Return, or the focus leaving a field the user has typed in. Not
     // owned.
     void setDelegate(TextDelegate* delegate);
+    // Ends an edit in progress (typing since editing last ended) exactly as Return would: the
+    // field's action, then the delegate's textDidEndEditing. Does nothing otherwise.
+    void endEditing();
+    // How long the caret of an editable field blinks after the user's last input in one, or
+    // after a field takes the focus (10 seconds unless set); then it stays on until the next.
+    static void setCaretBlinkTimeout(std::chrono::milliseconds timeout);
 
   private:
+    // Editing has ended: tells the delegate if the user typed since it last ended.
+    void editingEnded();
+
     QLineEdit* const edit_;
     QLabel* const label_;
     TextDelegate* delegate_ = nullptr;
     bool edited_ = false;  // typed in since editing last ended
+    // A label's text, digits as '0', that its size was last made to fit.
+    std::string measuredShape_;
 };
 
 // The integer conversion behind TextField::intValue, on UTF-8 text.
@@ -220,6 +237,8 @@ class TableView final : public Control {
     // -1 when no row is selected.
     int selectedRow() const;
     // Leaves only `row` selected (-1: none); sends no action. `extend` is accepted as false only.
+    // selectedRow() tells the new row at once; the view shows it from the next pass of the event
+    // loop, unless the user chooses a row first.
     void selectRow(int row, bool byExtendingSelection);
     // Null when there is no such column.
     TableColumn* tableColumnWithIdentifier(std::string_view identifier) const;
@@ -230,9 +249,14 @@ class TableView final : public Control {
 
   private:
     class Model;
+    // Hands the row chosen from code, if any, to the view's selection.
+    void applyPendingSelection();
+
     std::unique_ptr<Model> model_;
     std::vector<std::unique_ptr<TableColumn>> columns_;
     bool selectingFromCode_ = false;
+    // The row chosen from code (-1: none) that the view's selection has yet to get.
+    std::optional<int> pendingSelection_;
 };
 
 }  // namespace platform

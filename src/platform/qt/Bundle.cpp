@@ -113,6 +113,12 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name) {
 }
 
 bool Bundle::loadNibNamed(std::string_view name, NibObject& owner, std::string* error) {
+    return loadNibNamed(
+        name, owner, [] { return true; }, error);
+}
+
+bool Bundle::loadNibNamed(std::string_view name, NibObject& owner,
+                          const std::function<bool()>& keep, std::string* error) {
     const auto path = pathForResource(name);
     if (!path) {
         if (error) {
@@ -129,7 +135,9 @@ bool Bundle::loadNibNamed(std::string_view name, NibObject& owner, std::string* 
         }
         return false;
     }
-    keepLoaded(std::move(nib));
+    if (keep()) {
+        keepLoaded(std::move(nib));
+    }
     return true;
 }
 
