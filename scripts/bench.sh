@@ -15,6 +15,9 @@ cd "$(dirname "$0")/.."
 runs=${CHIMORA_BENCH_RUNS:-7}
 idle=${CHIMORA_BENCH_IDLE:-20}
 idle_rounds=${CHIMORA_BENCH_IDLE_ROUNDS:-2}
+# Idle is measured at rest: from 11 s after the last input, when the caret (which blinks for 10 s
+# after it) has stopped. The floor waits as long, so both are measured alike.
+quiet=11
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 build=build-release
@@ -85,11 +88,11 @@ if [ -x "$bin/chimora" ]; then
   # One program on the display at a time: anything else there (focus changes, typing) would
   # wake the one being measured.
   for i in $(seq "$idle_rounds"); do
-    probe "idle floor reminders=0" --idle "$idle" -- "$bin/floor_window" --clock
-    probe "idle chimora reminders=0" --idle "$idle" -- "$bin/chimora"
+    probe "idle floor reminders=0" --quiet "$quiet" --idle "$idle" -- "$bin/floor_window" --clock
+    probe "idle chimora reminders=0" --quiet "$quiet" --idle "$idle" -- "$bin/chimora"
     CHIMORA_BENCH_SHOT=$results/idle-chimora.png \
       probe "idle chimora reminders=10" --after "bash bench/add_ten_reminders.sh" \
-        --idle "$idle" -- "$bin/chimora"
+        --quiet "$quiet" --idle "$idle" -- "$bin/chimora"
   done
 else
   echo "(no $bin/chimora: the whole-process figures are left out)" | tee -a "$log"
