@@ -4,9 +4,9 @@
 #include "ReminderController.h"
 
 #include <string_view>
-#include <utility>
 
 #include "Reminder.h"
+#include "ReminderColumns.h"
 #include "platform/DateFormat.h"
 #include "platform/Environment.h"
 #include "platform/Image.h"
@@ -25,21 +25,10 @@ int ReminderController::numberOfRowsInTableView(platform::TableView&) {
 
 platform::CellValue ReminderController::objectValueForTableColumn(
     platform::TableView&, const platform::TableColumn& column, int rowIndex) {
-    enum class Column { reminder, expired, time, kind, repeats, sound, panel };
-    static constexpr std::pair<std::string_view, Column> kColumns[] = {
-        {"reminder", Column::reminder},
-        {"expired", Column::expired},
-        {"time", Column::time},
-        {"absolute_relative", Column::kind},
-        {"once_repeats", Column::repeats},
-        {"sound", Column::sound},
-        {"alert_panel", Column::panel},
-    };
-
-    const Column* which = nullptr;
-    for (const auto& [identifier, kind] : kColumns) {
-        if (column.identifier() == identifier) {
-            which = &kind;
+    const ReminderColumn* which = nullptr;
+    for (const ReminderColumnInfo& info : kReminderColumns) {
+        if (column.identifier() == info.identifier) {
+            which = &info.column;
             break;
         }
     }
@@ -51,24 +40,24 @@ platform::CellValue ReminderController::objectValueForTableColumn(
     const Reminder& reminder = *reminderArray[static_cast<std::size_t>(rowIndex)];
 
     switch (*which) {
-        case Column::reminder:
+        case ReminderColumn::message:
             return reminder.stringValue();
-        case Column::expired:
+        case ReminderColumn::expired:
             return imageNamed(reminder.getValid(), "Valid", "Expired");
-        case Column::time: {
+        case ReminderColumn::time: {
             int hr = 0;
             int min = 0;
             int sec = 0;
             reminder.remainingTime(hr, min, sec);
             return platform::formatTime(hr, min, sec);
         }
-        case Column::kind:
+        case ReminderColumn::kind:
             return imageNamed(reminder.getRelative(), "RelativeTime", "AbsoluteTime");
-        case Column::repeats:
+        case ReminderColumn::repeats:
             return imageNamed(reminder.getRepeats(), "RepeatOn", "RepeatOff");
-        case Column::sound:
+        case ReminderColumn::sound:
             return imageNamed(reminder.shouldEmitSound(), "SoundOn", "SoundOff");
-        case Column::panel:
+        case ReminderColumn::panel:
             return imageNamed(reminder.shouldShowAlertPanel(), "PanelOn", "PanelOff");
     }
     return {};

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "InfoController.h"
+#include "MainInterface.h"
+#include "MainWindowOutlets.h"
 #include "Reminder.h"
 #include "ReminderController.h"
 #include "platform/Application.h"
@@ -26,8 +28,7 @@
 
 // The application as a test sees it: the shipped main interface file loaded with the two real
 // controllers, on real (offscreen) widgets, launched on a manual clock with scripted panels and
-// a counted beep. The test reaches the controls through the same outlet names the controller
-// asks for, filled by the same load.
+// a counted beep. The test reaches the controls through the controller's own outlets.
 
 namespace app_test {
 
@@ -52,78 +53,6 @@ class ScopedTimeLocale {
   private:
     std::string previous_ = "C";
 };
-
-// Every outlet of the main window, by the controller's names.
-struct MainWindowOutlets final : platform::NibObject {
-    platform::Matrix* absoluteRelativeMatrix = nullptr;
-    platform::Button* addButton = nullptr;
-    platform::MenuItem* addMenuItem = nullptr;
-    platform::Matrix* soundOnOffMatrix = nullptr;
-    platform::Button* cancelButton = nullptr;
-    platform::MenuItem* cancelMenuItem = nullptr;
-    platform::TextField* dateField = nullptr;
-    platform::TextField* dayField = nullptr;
-    platform::Button* deleteButton = nullptr;
-    platform::MenuItem* deleteMenuItem = nullptr;
-    platform::TextField* hoursField = nullptr;
-    platform::Slider* hoursSlider = nullptr;
-    platform::Menu* mainMenu = nullptr;
-    platform::Window* mainWindow = nullptr;
-    platform::TextField* minutesField = nullptr;
-    platform::Slider* minutesSlider = nullptr;
-    platform::TextField* monthField = nullptr;
-    platform::Matrix* repeatOnOffMatrix = nullptr;
-    platform::Matrix* panelOnOffMatrix = nullptr;
-    platform::TextField* reminderMessageField = nullptr;
-    platform::TableView* remindersTable = nullptr;
-    platform::Button* replaceButton = nullptr;
-    platform::MenuItem* replaceMenuItem = nullptr;
-    platform::TextField* secondsField = nullptr;
-    platform::Slider* secondsSlider = nullptr;
-    platform::TextField* timeField = nullptr;
-
-    void describeBindings(platform::NibBindings& b) override {
-        b.outlet("absoluteRelativeMatrix", absoluteRelativeMatrix)
-            .outlet("addButton", addButton)
-            .outlet("addMenuItem", addMenuItem)
-            .outlet("soundOnOffMatrix", soundOnOffMatrix)
-            .outlet("cancelButton", cancelButton)
-            .outlet("cancelMenuItem", cancelMenuItem)
-            .outlet("dateField", dateField)
-            .outlet("dayField", dayField)
-            .outlet("deleteButton", deleteButton)
-            .outlet("deleteMenuItem", deleteMenuItem)
-            .outlet("hoursField", hoursField)
-            .outlet("hoursSlider", hoursSlider)
-            .outlet("mainMenu", mainMenu)
-            .outlet("mainWindow", mainWindow)
-            .outlet("minutesField", minutesField)
-            .outlet("minutesSlider", minutesSlider)
-            .outlet("monthField", monthField)
-            .outlet("repeatOnOffMatrix", repeatOnOffMatrix)
-            .outlet("panelOnOffMatrix", panelOnOffMatrix)
-            .outlet("reminderMessageField", reminderMessageField)
-            .outlet("remindersTable", remindersTable)
-            .outlet("replaceButton", replaceButton)
-            .outlet("replaceMenuItem", replaceMenuItem)
-            .outlet("secondsField", secondsField)
-            .outlet("secondsSlider", secondsSlider)
-            .outlet("timeField", timeField);
-    }
-
-    // The six controls that follow the table selection, in the controller's order.
-    std::vector<platform::Control*> listActions() const {
-        return {cancelButton,   deleteButton,   replaceButton,
-                cancelMenuItem, deleteMenuItem, replaceMenuItem};
-    }
-};
-
-inline platform::ClassRegistry controllerRegistry() {
-    return {
-        {"ReminderController", [] { return std::make_unique<ReminderController>(); }},
-        {"InfoController", [] { return std::make_unique<InfoController>(); }},
-    };
-}
 
 // What the editor holds before Add: set from code, as a user would leave it.
 struct Editor {
@@ -160,7 +89,7 @@ class LaunchedApp {
                           << platform::Bundle::resourcePath();
             return;
         }
-        nib = platform::Nib::load(*path, {&ui}, controllerRegistry(), error);
+        nib = platform::Nib::load(*path, {}, mainInterfaceClasses(), error);
         if (!nib) {
             ADD_FAILURE() << "MainWindow.ui did not load: " << error;
             return;
@@ -171,6 +100,7 @@ class LaunchedApp {
             ADD_FAILURE() << "the interface file created no controllers";
             return;
         }
+        ui = controller->outlets();
         application = std::make_unique<platform::Application>(controller);
         if (launch) {
             controller->applicationDidFinishLaunching();
@@ -240,6 +170,7 @@ class LaunchedApp {
 
     ScopedTimeZone timeZone{"UTC"};
     testing_support::ManualEnvironment env;
+    // The controller's outlets, as the load filled them.
     MainWindowOutlets ui;
     std::unique_ptr<platform::Nib> nib;
     std::unique_ptr<platform::Application> application;

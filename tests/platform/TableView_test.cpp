@@ -224,9 +224,14 @@ TEST_F(TableViewTest, AnImageColumnShowsTheImageCentredAndNamesItForScreenReader
     ASSERT_TRUE(red.save(path));
     source.image = platform::Image::fromFile(path.toStdString());
     ASSERT_NE(source.image, nullptr);
-    table->tableColumnWithIdentifier("valid")->setDataCell(std::make_unique<platform::ImageCell>());
     widget.setColumnWidth(1, 80);
     table->reloadData();
+    // As a text column draws it: the image at the start of the cell, as an icon beside text.
+    const QImage asText = paintedCell(0, 1);
+    const QColor textCentre = asText.pixelColor(asText.width() / 2, asText.height() / 2);
+    EXPECT_FALSE(textCentre.red() > 200 && textCentre.green() < 60);
+
+    table->tableColumnWithIdentifier("valid")->setDataCell(platform::DataCell::image);
 
     // What a screen reader reads for the image cell, and for the text beside it.
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -28,7 +29,7 @@ void report(const std::string& message) {
 
 }  // namespace
 
-int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
+int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
     // Without a display QApplication would abort with a core dump; say why in plain words.
     std::string why;
     if (!haveDisplay(why)) {
@@ -36,14 +37,16 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
         return 1;
     }
 
-    QApplication::setApplicationName(QStringLiteral("Chimora"));
-    QApplication::setDesktopFileName(QStringLiteral(CHIMORA_APP_ID));
+    QApplication::setApplicationName(QString::fromStdString(description.name));
+    QApplication::setDesktopFileName(QString::fromStdString(description.desktopFileName));
     QApplication qtApplication(argc, argv);
     // The application ends through its delegate only: closing the main window asks it, and
     // the info panel only hides when closed.
     QApplication::setQuitOnLastWindowClosed(false);
     // Every window, the taskbar and the desktop's switcher show the application's icon.
-    if (const auto icon = Bundle::pathForResource("icons/chimora.svg")) {
+    if (const auto icon = description.iconResource.empty()
+                              ? std::nullopt
+                              : Bundle::pathForResource(description.iconResource)) {
         QApplication::setWindowIcon(QIcon(QString::fromStdString(*icon)));
     }
 
@@ -52,16 +55,17 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
     CanberraBeeper beeper;
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
 
-    const std::string mainFile = "MainWindow.ui";
+    const std::string& mainFile = description.mainInterfaceFile;
+    const std::string cannotStart = description.name + " cannot start: ";
     std::string error;
-    const std::unique_ptr<Nib> nib = Nib::load(mainFile, {}, registry, error);
+    const std::unique_ptr<Nib> nib = Nib::load(mainFile, {}, description.classes, error);
     if (!nib) {
-        report("Chimora cannot start: " + error);
+        report(cannotStart + error);
         return 1;
     }
     auto* const delegate = dynamic_cast<ApplicationDelegate*>(nib->applicationDelegate());
     if (!delegate) {
-        report("Chimora cannot start: " + Bundle::resourcePath() + "/" + mainFile +
+        report(cannotStart + Bundle::resourcePath() + "/" + mainFile +
                ": names no application delegate among the objects it creates.");
         return 1;
     }

@@ -31,6 +31,9 @@ class TableView::Model final : public QAbstractTableModel {
   public:
     Model(TableView& table, QTableView* view) : table_(table), view_(view) {}
 
+    // Draws `column` with the image cell, or with the view's own delegate.
+    void setImageColumn(int column, bool images);
+
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : rows_;
     }
@@ -184,12 +187,13 @@ class TableView::Model final : public QAbstractTableModel {
     QStringList titles_;
     int rows_ = 0;
     bool mouseDown_ = false;
+    QPointer<QStyledItemDelegate> imageCell_;  // owned by the view; made for the first image column
 };
 
 namespace {
 
-// Draws a cell that holds only an image with the image centred, as an image column shows it;
-// every other cell as the style draws it.
+// An image column's cells: one that holds only an image shows it centred; any other as the
+// style draws it.
 class CenteredImageDelegate final : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -218,6 +222,22 @@ class CenteredImageDelegate final : public QStyledItemDelegate {
 };
 
 }  // namespace
+
+void TableView::Model::setImageColumn(int column, bool images) {
+    if (!view_) {
+        return;
+    }
+    if (images && !imageCell_) {
+        imageCell_ = new CenteredImageDelegate(view_);
+    }
+    view_->setItemDelegateForColumn(column, images ? imageCell_.data() : nullptr);
+}
+
+void TableColumn::setDataCell(DataCell cell) {
+    if (table_ != nullptr) {
+        table_->model_->setImageColumn(index_, cell == DataCell::image);
+    }
+}
 
 // The column headers, whose size hint is measured once and kept until the columns, the font
 // or the style change (the titles are set once, before the model). QTableView asks for it every
@@ -252,7 +272,7 @@ TableView::TableView(QTableView* view)
     : Control(view), model_(std::make_unique<Model>(*this, view)) {
     const QStringList identifiers = view->property("columnIdentifiers").toStringList();
     for (int i = 0; i < identifiers.size(); ++i) {
-        columns_.push_back(std::make_unique<TableColumn>(identifiers.at(i).toStdString(), i));
+        columns_.push_back(std::make_unique<TableColumn>(identifiers.at(i).toStdString(), i, this));
     }
     model_->setTitles(view->property("columnTitles").toStringList());
     QHeaderView* const designed = view->horizontalHeader();
@@ -265,7 +285,6 @@ TableView::TableView(QTableView* view)
     header->setVisible(!designed->isHidden());
     view->setHorizontalHeader(header);
     view->setModel(model_.get());
-    view->setItemDelegate(new CenteredImageDelegate(view));
 
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
