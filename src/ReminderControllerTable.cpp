@@ -9,6 +9,7 @@
 #include "ReminderColumns.h"
 #include "platform/DateFormat.h"
 #include "platform/Environment.h"
+#include "platform/Fatal.h"
 #include "platform/Image.h"
 
 namespace {
@@ -60,7 +61,7 @@ platform::CellValue ReminderController::objectValueForTableColumn(
         case ReminderColumn::panel:
             return imageNamed(reminder.shouldShowAlertPanel(), "PanelOn", "PanelOff");
     }
-    return {};
+    platform::fatal("a reminders column of no known kind");
 }
 
 void ReminderController::reloadData() {

@@ -30,8 +30,6 @@ class ApplicationDelegate {
 
 class Application {
   public:
-    // The application of this process; valid inside applicationMain, or after a test made one.
-    static Application& shared();
     // The application of this process, or null when there is none (yet).
     static Application* current();
 

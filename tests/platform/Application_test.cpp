@@ -49,7 +49,6 @@ TEST(ApplicationTest, IsSharedWhileItExists) {
     {
         Application application(&delegate);
         EXPECT_EQ(Application::current(), &application);
-        EXPECT_EQ(&Application::shared(), &application);
         EXPECT_EQ(application.delegate(), &delegate);
     }
     EXPECT_EQ(Application::current(), nullptr);

@@ -65,14 +65,6 @@ class Application::CloseWatcher final : public QObject {
     const QPointer<QWidget> window_;
 };
 
-Application& Application::shared() {
-    if (!sharedApplication) {
-        std::fputs("Chimora: the application was used before it was created.\n", stderr);
-        std::abort();
-    }
-    return *sharedApplication;
-}
-
 Application* Application::current() {
     return sharedApplication;
 }

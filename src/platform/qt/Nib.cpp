@@ -32,6 +32,7 @@
 #include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/Controls.h"
+#include "platform/Fatal.h"
 
 namespace platform {
 
@@ -64,7 +65,7 @@ const char* kindName(Kind kind) {
         case Kind::window:
             return "window";
     }
-    return "control";
+    fatal("an outlet of no known kind");
 }
 
 std::string toStd(const QString& text) {
@@ -166,7 +167,7 @@ std::unique_ptr<Control> makeWrapper(QObject* object, Kind kind) {
         case Kind::window:
             return std::make_unique<Window>(qobject_cast<QWidget*>(object));
     }
-    return nullptr;
+    fatal("a control of no known kind");
 }
 
 // Buttons, labels, titled boxes and windows are named by their own text for screen readers;
