@@ -20,6 +20,9 @@ class Bundle {
 
     // The full path of `name` in the resources (subdirectory allowed), if that file exists.
     static std::optional<std::string> pathForResource(std::string_view name);
+    // Where `name` lies in the resources, whether or not a file is there; none for a name that
+    // could leave them (absolute, a ".." part, a NUL byte) or while their place is unknown.
+    static std::optional<std::string> resourceLocation(std::string_view name);
 
     // Loads the interface file `name` from the resources with `owner` as its owner and keeps it
     // loaded until the program ends. Answers false, and loads nothing, when the file is missing,

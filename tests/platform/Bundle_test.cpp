@@ -166,12 +166,21 @@ TEST_F(BundleTest, AFileThatLacksAnOptionalOutletStillLoads) {
     EXPECT_EQ(owner.infoPanel, nullptr);
 }
 
-TEST_F(BundleTest, ARelativePathLoadsFromTheResources) {
+TEST_F(BundleTest, ARelativePathLoadsFromTheResourcesAndNeverFromBeyondThem) {
     PanelOwner owner;
     std::string error;
     const auto nib = platform::Nib::load("InfoPanel.nib", {&owner}, {}, error);
     ASSERT_NE(nib, nullptr) << error;
     EXPECT_EQ(owner.infoPanel, nib->topLevelWindow());
+
+    // share/outside.ui is a good file, one level above the resources.
+    for (const char* name : {"../outside.ui", "images/../../outside.ui"}) {
+        SCOPED_TRACE(name);
+        PanelOwner outsider;
+        EXPECT_EQ(platform::Nib::load(name, {&outsider}, {}, error), nullptr);
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_EQ(outsider.infoPanel, nullptr);
+    }
 }
 
 }  // namespace

@@ -99,14 +99,18 @@ void Bundle::setResourcePathForTesting(const std::string& path) {
     resourcePathOverride() = trimmed;
 }
 
-std::optional<std::string> Bundle::pathForResource(std::string_view name) {
+std::optional<std::string> Bundle::resourceLocation(std::string_view name) {
     const std::string base = resourcePath();
     if (base.empty() || !isAcceptableResourceName(name)) {
         return std::nullopt;
     }
-    const std::string path = base + "/" + std::string(name);
+    return base + "/" + std::string(name);
+}
+
+std::optional<std::string> Bundle::pathForResource(std::string_view name) {
+    std::optional<std::string> path = resourceLocation(name);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (!path || !fs::is_regular_file(*path, ec)) {
         return std::nullopt;
     }
     return path;

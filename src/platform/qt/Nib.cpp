@@ -309,16 +309,21 @@ std::unique_ptr<Nib> Nib::load(const std::string& pathIn, const std::vector<NibO
     error.clear();
     std::string path = pathIn;
     const bool relative = !path.empty() && path.front() != '/';
-    if (relative && !Bundle::resourcePath().empty()) {
-        path = Bundle::resourcePath() + "/" + path;
+    const std::optional<std::string> inResources =
+        relative ? Bundle::resourceLocation(path) : std::nullopt;
+    if (inResources) {
+        path = *inResources;
     }
     auto fail = [&](const std::string& what) {
         error = path + ": " + what;
         return nullptr;
     };
-    if (relative && Bundle::resourcePath().empty()) {
+    if (relative && !inResources) {
         // Never the working directory: without the resources' place there is nothing to load.
-        return fail("cannot be found: the program's resources directory is unknown.");
+        if (Bundle::resourcePath().empty()) {
+            return fail("cannot be found: the program's resources directory is unknown.");
+        }
+        return fail("cannot be loaded: a resource name may not lead out of the resources.");
     }
 
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
