@@ -37,23 +37,6 @@ inline constexpr double kDefaultStart = 1'700'000'000.0;
 
 using ScopedTimeZone = testing_support::TimeZoneGuard;
 
-// Sets the locale of dates and times for its lifetime.
-class ScopedTimeLocale {
-  public:
-    explicit ScopedTimeLocale(const char* locale) {
-        if (const char* old = std::setlocale(LC_TIME, nullptr)) {
-            previous_ = old;
-        }
-        std::setlocale(LC_TIME, locale);
-    }
-    ~ScopedTimeLocale() { std::setlocale(LC_TIME, previous_.c_str()); }
-    ScopedTimeLocale(const ScopedTimeLocale&) = delete;
-    ScopedTimeLocale& operator=(const ScopedTimeLocale&) = delete;
-
-  private:
-    std::string previous_ = "C";
-};
-
 // What the editor holds before Add: set from code, as a user would leave it.
 struct Editor {
     std::string message = "Tea is ready";
