@@ -56,10 +56,12 @@ class LaunchedApp {
             error = "MainWindow.ui is not among the resources";
             return;
         }
-        nib_ = platform::Nib::load(*path, {}, mainInterfaceClasses(), error);
-        if (!nib_) {
+        auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
+        if (!loaded) {
+            error = loaded.error();
             return;
         }
+        nib_ = std::move(*loaded);
         controller = dynamic_cast<ReminderController*>(nib_->object("ReminderController"));
         if (controller == nullptr) {
             error = "MainWindow.ui created no ReminderController";

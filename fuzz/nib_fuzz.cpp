@@ -181,9 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         registry.emplace(name, [] { return std::make_unique<FuzzController>(); });
     }
     FuzzController owner;
-    std::string error;
-    std::unique_ptr<Nib> nib = Nib::load(inputPath, {&owner}, registry, error);
-    if (!nib) {
+    Result<std::unique_ptr<Nib>> loaded = Nib::load(inputPath, {&owner}, registry);
+    if (!loaded) {
+        const std::string& error = loaded.error();
         if (error.rfind(inputPath + ": ", 0) != 0 || error.size() <= inputPath.size() + 2) {
             fail("a failed load does not say why, naming the file", error);
         }
@@ -195,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         idle();
         return 0;
     }
+    std::unique_ptr<Nib> nib = std::move(*loaded);
     if (!nib->topLevelWindow()) {
         fail("a loaded file has no top-level window", "");
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Nib.h"
+#include "platform/Result.h"
 
 // The application: the main loop and its delegate.
 //
@@ -57,8 +58,9 @@ class Application {
 };
 
 // Whether a graphical desktop can be reached: an X11 or Wayland display, or a Qt platform
-// chosen explicitly (offscreen, minimal, ...). Without one, `why` says so in one sentence.
-bool haveDisplay(std::string& why);
+// chosen explicitly (offscreen, minimal, ...). Without one, the failure says so in one sentence
+// that the application's name begins: "needs a graphical desktop: ...".
+Result<void> haveDisplay();
 
 // What the application brings to its main loop; the platform names none of it.
 struct ApplicationDescription {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
+
 // Where the program's resources are: share/chimora beside the executable's bin/ directory, in
 // the build tree and in the installed tree alike. Never the working directory.
 
@@ -25,9 +27,9 @@ class Bundle {
     static std::optional<std::string> resourceLocation(std::string_view name);
 
     // Loads the interface file `name` from the resources with `owner` as its owner and keeps it
-    // loaded until the program ends. Answers false, and loads nothing, when the file is missing,
-    // unreadable, or lacks a required outlet of the owner; `error` then says why, if given.
-    static bool loadNibNamed(std::string_view name, NibObject& owner, std::string* error = nullptr);
+    // loaded until the program ends. Fails, and loads nothing, when the file is missing,
+    // unreadable, or lacks a required outlet of the owner.
+    static Result<void> loadNibNamed(std::string_view name, NibObject& owner);
 };
 
 }  // namespace platform

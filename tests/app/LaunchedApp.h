@@ -65,18 +65,18 @@ inline QLineEdit* lineEdit(const platform::TextField* field) {
 class LaunchedApp {
   public:
     explicit LaunchedApp(double wallStart = kDefaultStart, bool launch = true) : env(wallStart) {
-        std::string error;
         const auto path = platform::Bundle::pathForResource("MainWindow.ui");
         if (!path) {
             ADD_FAILURE() << "MainWindow.ui is not among the resources at "
                           << platform::Bundle::resourcePath();
             return;
         }
-        nib = platform::Nib::load(*path, {}, mainInterfaceClasses(), error);
-        if (!nib) {
-            ADD_FAILURE() << "MainWindow.ui did not load: " << error;
+        auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
+        if (!loaded) {
+            ADD_FAILURE() << "MainWindow.ui did not load: " << loaded.error();
             return;
         }
+        nib = std::move(*loaded);
         controller = dynamic_cast<ReminderController*>(nib->object("ReminderController"));
         info = dynamic_cast<InfoController*>(nib->object("InfoController"));
         if (controller == nullptr || info == nullptr) {

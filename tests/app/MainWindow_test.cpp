@@ -29,10 +29,9 @@ TEST(MainWindowFile, LoadsWithEveryOutletAndBothControllers) {
     testing_support::ManualEnvironment env;
     const auto path = platform::Bundle::pathForResource("MainWindow.ui");
     ASSERT_TRUE(path.has_value());
-    std::string error;
-    const auto nib = platform::Nib::load(*path, {}, mainInterfaceClasses(), error);
-    ASSERT_NE(nib, nullptr) << error;
-    EXPECT_EQ(error, "");
+    const auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
+    ASSERT_TRUE(loaded) << loaded.error();
+    const std::unique_ptr<platform::Nib>& nib = *loaded;
 
     auto* controller = dynamic_cast<ReminderController*>(nib->object("ReminderController"));
     ASSERT_NE(controller, nullptr);

@@ -31,9 +31,8 @@ void report(const std::string& message) {
 
 int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
     // Without a display QApplication would abort with a core dump; say why in plain words.
-    std::string why;
-    if (!haveDisplay(why)) {
-        report(why);
+    if (const Result<void> display = haveDisplay(); !display) {
+        report(description.name + " " + display.error());
         return 1;
     }
 
@@ -57,12 +56,12 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
 
     const std::string& mainFile = description.mainInterfaceFile;
     const std::string cannotStart = description.name + " cannot start: ";
-    std::string error;
-    const std::unique_ptr<Nib> nib = Nib::load(mainFile, {}, description.classes, error);
-    if (!nib) {
-        report(cannotStart + error);
+    const Result<std::unique_ptr<Nib>> loaded = Nib::load(mainFile, {}, description.classes);
+    if (!loaded) {
+        report(cannotStart + loaded.error());
         return 1;
     }
+    const std::unique_ptr<Nib>& nib = *loaded;
     auto* const delegate = dynamic_cast<ApplicationDelegate*>(nib->applicationDelegate());
     if (!delegate) {
         report(cannotStart + Bundle::resourcePath() + "/" + mainFile +

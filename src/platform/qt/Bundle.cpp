@@ -116,25 +116,18 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name) {
     return path;
 }
 
-bool Bundle::loadNibNamed(std::string_view name, NibObject& owner, std::string* error) {
+Result<void> Bundle::loadNibNamed(std::string_view name, NibObject& owner) {
     const auto path = pathForResource(name);
     if (!path) {
-        if (error) {
-            *error = "The interface file \"" + std::string(name) +
-                     "\" is not among the resources in \"" + resourcePath() + "\".";
-        }
-        return false;
+        return Failure{"The interface file \"" + std::string(name) +
+                       "\" is not among the resources in \"" + resourcePath() + "\"."};
     }
-    std::string reason;
-    auto nib = Nib::load(*path, {&owner}, ClassRegistry{}, reason);
+    auto nib = Nib::load(*path, {&owner}, ClassRegistry{});
     if (!nib) {
-        if (error) {
-            *error = reason;
-        }
-        return false;
+        return Failure{nib.error()};
     }
-    keepLoaded(std::move(nib));
-    return true;
+    keepLoaded(std::move(*nib));
+    return {};
 }
 
 }  // namespace platform

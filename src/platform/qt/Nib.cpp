@@ -304,9 +304,9 @@ Window* Nib::topLevelWindow() const {
     return impl_->window;
 }
 
-std::unique_ptr<Nib> Nib::load(const std::string& pathIn, const std::vector<NibObject*>& owners,
-                               const ClassRegistry& registry, std::string& error) {
-    error.clear();
+Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
+                                       const std::vector<NibObject*>& owners,
+                                       const ClassRegistry& registry) {
     std::string path = pathIn;
     const bool relative = !path.empty() && path.front() != '/';
     const std::optional<std::string> inResources =
@@ -314,10 +314,7 @@ std::unique_ptr<Nib> Nib::load(const std::string& pathIn, const std::vector<NibO
     if (inResources) {
         path = *inResources;
     }
-    auto fail = [&](const std::string& what) {
-        error = path + ": " + what;
-        return nullptr;
-    };
+    auto fail = [&](const std::string& what) { return Failure{path + ": " + what}; };
     if (relative && !inResources) {
         // Never the working directory: without the resources' place there is nothing to load.
         if (Bundle::resourcePath().empty()) {
