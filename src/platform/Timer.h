@@ -29,7 +29,8 @@ class Timer {
     void invalidate();
     bool isValid() const { return valid_; }
 
-    // The next instant at which it fires, on the wall clock (seconds since 1970).
+    // The next instant at which it fires, on the wall clock (seconds since 1970). Part of what a
+    // timer answers, though the application itself does not ask it today.
     double fireDate() const;
     // Seconds from now until fireDate(); negative once past.
     double timeIntervalSinceNow() const;
