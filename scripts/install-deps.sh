@@ -14,6 +14,10 @@ packages=(
   librsvg2-bin imagemagick libtiff-tools desktop-file-utils appstream file dpkg-dev groff-base
   # end-to-end: a real X server and the accessibility bus
   xvfb xauth x11-utils dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi xdotool
+  # native Wayland: Qt's plugin, and a headless compositor for the end-to-end test
+  qt6-wayland weston
+  # a real notification server for the desktop notification test
+  dunst
   # benchmarks: the window probe watches the X server through xcb
   libxcb1-dev
   # formatting check, sanitizers and fuzzing

@@ -10,6 +10,7 @@
 #include "Reminder.h"
 #include "ReminderColumns.h"
 #include "platform/Image.h"
+#include "platform/Notifications.h"
 #include "platform/Panels.h"
 #include "platform/Timer.h"
 
@@ -239,8 +240,14 @@ void ReminderController::reminderDue(platform::Timer& sender) {
     }
     // The message goes out as typed: the panel shows it as plain text, never as a format.
     const std::string message = reminder->stringValue();
-    const int answer =
-        platform::runAlertPanel("Chimora Reminder", message, "OK", "Expire", "Delete");
+    const std::string title = "Chimora Reminder";
+    int answer = platform::kAlertDefaultReturn;
+    {
+        // A user away from the window learns of the panel from the desktop; once answered,
+        // the notification goes.
+        const platform::NotificationWhileAway notification(title, message);
+        answer = platform::runAlertPanel(title, message, "OK", "Expire", "Delete");
+    }
     if (answer == platform::kAlertAlternateReturn) {
         cancelReminderIdenticalTo(reminder);
     } else if (answer == platform::kAlertOtherReturn) {

@@ -15,6 +15,7 @@ class RunLoop;
 class WakeUp;
 class PanelPresenter;
 class Beeper;
+class Notifier;
 
 class Environment {
   public:
@@ -35,12 +36,16 @@ class Environment {
     RunLoop& runLoop() const { return *runLoop_; }
     PanelPresenter& panels() const { return panels_; }
     Beeper& beeper() const { return beeper_; }
+    // Desktop notifications; none until the owner installs one (tests mostly do not).
+    Notifier* notifier() const { return notifier_; }
+    void setNotifier(Notifier* notifier) { notifier_ = notifier; }
 
   private:
     Clock& clock_;
     std::unique_ptr<RunLoop> runLoop_;
     PanelPresenter& panels_;
     Beeper& beeper_;
+    Notifier* notifier_ = nullptr;
     Environment* previous_;
 };
 

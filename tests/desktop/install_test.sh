@@ -43,13 +43,11 @@ if out=$(appstreamcli validate --no-net --explain "$packaging/$id.metainfo.xml" 
 else
   fail "appstreamcli validate: $out"
 fi
-# The metainfo's screenshot is the one the repository keeps (its address names the file).
-shot=$(sed -n 's|.*<image>https://raw.githubusercontent.com/chimora/chimora/main/\(.*\)</image>.*|\1|p' \
-  "$packaging/$id.metainfo.xml")
-if [ -n "$shot" ] && [ -f "$packaging/../$shot" ]; then
-  pass "metainfo screenshot $shot exists"
+# The project has no web site: a URL in the metainfo would point at nothing.
+if urls=$(grep -oE 'https?://[^<"]*' "$packaging/$id.metainfo.xml"); then
+  fail "the metainfo names addresses that do not exist: $urls"
 else
-  fail "the metainfo's screenshot '${shot:-none}' is not a file of the repository"
+  pass "metainfo names no web address"
 fi
 out=$(groff -man -ww -z "$packaging/chimora.1" 2>&1) || true
 if [ -z "$out" ]; then pass "manual page formats without warnings"; else fail "groff: $out"; fi
@@ -231,9 +229,10 @@ if [ -n "$deb" ]; then
   pass "built $(basename "$deb")"
   [ "$(dpkg-deb -f "$deb" Package)" = chimora ] || fail "deb: the package is not named chimora"
   [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "deb: no Maintainer"
+  [ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "deb: names a homepage that does not exist"
   [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "deb: no Description"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for p in qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins; do
+  for p in qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins qt6-wayland; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "deb: Depends lacks $p: $depends"
   done
   # dpkg-shlibdeps added the libraries the program links.

@@ -28,7 +28,11 @@ class App:
     def __init__(self, exe, out):
         self.out = out
         self.stderr = open(os.path.join(out, "chimora.stderr"), "w")
-        self.proc = subprocess.Popen([exe], stdout=self.stderr, stderr=self.stderr)
+        env = dict(os.environ)
+        if self.session() == "wayland":
+            # The program's side of the protocol goes to its log, for the scenario to read.
+            env["WAYLAND_DEBUG"] = "client"
+        self.proc = subprocess.Popen([exe], stdout=self.stderr, stderr=self.stderr, env=env)
         self.pid = self.proc.pid
         self.root = wait_for("the program on the accessibility bus", self._find_root, timeout=60)
 
@@ -71,6 +75,31 @@ class App:
                 if attempt == 4:
                     raise Failure("could not press '%s': %s" % (name, error))
                 time.sleep(0.2)
+
+    def session(self):
+        return os.environ.get("CHIMORA_E2E_SESSION", "x11")
+
+    def toolkit_plugins(self):
+        """The Qt platform plugins loaded into the program."""
+        with open("/proc/%d/maps" % self.pid) as maps:
+            text = maps.read()
+        return {name for name in ("libqxcb", "libqwayland") if name in text}
+
+    def log(self):
+        self.stderr.flush()
+        with open(os.path.join(self.out, "chimora.stderr"), errors="replace") as log:
+            return log.read()
+
+    def request_quit(self):
+        """Ctrl+Q under X11, typed with xdotool. A Wayland compositor takes input only from real
+        devices, so there the Quit menu item is triggered through the accessibility bus. That
+        call returns only once the panel it opens is answered, so another process makes it."""
+        if self.session() != "wayland":
+            self.key("ctrl+q")
+            return
+        self.find("Quit", "menu item")
+        subprocess.Popen([sys.executable, os.path.abspath(__file__), "trigger", str(self.pid),
+                          "Quit", "menu item"], stdout=self.stderr, stderr=self.stderr)
 
     def key(self, keys):
         """Types a key combination into the main window with xdotool: unlike an AT-SPI action,
@@ -135,3 +164,22 @@ def check(condition, message):
     if not condition:
         raise Failure(message)
     print("ok:", message)
+
+
+def trigger(pid, name, role):
+    """Does the first action of the program's control `name` and waits for it to return."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.get_process_id() == pid:
+            control = pyatspi.findDescendant(
+                app, lambda o: o is not None and o.name == name and o.getRoleName() == role)
+            try:
+                control.queryAction().doAction(0)
+            except Exception:  # the program ended, or the call timed out waiting for a panel
+                pass
+            return
+
+
+if __name__ == "__main__" and len(sys.argv) == 5 and sys.argv[1] == "trigger":
+    trigger(int(sys.argv[2]), sys.argv[3], sys.argv[4])

@@ -37,6 +37,13 @@ def main(exe, out):
     app = App(exe, out)
     try:
         app.find("Chimora", "frame")
+        if app.session() == "wayland":
+            check(app.toolkit_plugins() == {"libqwayland"},
+                  "the program is a native Wayland client (%s)" % app.toolkit_plugins())
+            check("set_app_id(\"io.github.chimora.Chimora\")" in app.log(),
+                  "its app id is the desktop entry's name, so the desktop finds its icon")
+        else:
+            check(app.toolkit_plugins() == {"libqxcb"}, "the program is an X11 client")
         check(app.table_rows() == [], "the table starts empty")
 
         add_relative(app, MESSAGE, 0, 0, 2)
@@ -54,7 +61,7 @@ def main(exe, out):
 
         add_relative(app, "Stretch your legs", 1, 0, 0)
         wait_for("the second reminder", lambda: len(app.table_rows()) == 1)
-        app.key("ctrl+q")
+        app.request_quit()
         warning = app.alert("Chimora Warning")
         check(any("There are still reminders in the list." in t for t in app.alert_message(warning)),
               "quitting with a reminder listed asks first")
@@ -63,7 +70,7 @@ def main(exe, out):
         check(app.running(), "answering No keeps the program running")
         check(len(app.table_rows()) == 1, "and the reminder is still listed")
 
-        app.key("ctrl+q")
+        app.request_quit()
         warning = app.alert("Chimora Warning")
         app.press("Quit", within=warning)
         code = app.wait_exit()

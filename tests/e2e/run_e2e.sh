@@ -1,33 +1,61 @@
 #!/usr/bin/env bash
-# Runs one end-to-end scenario against the real program: a private X server (Xvfb), a private
+# Runs one end-to-end scenario against the real program: a private display server, a private
 # session bus with the accessibility bus on it, and the program driven through AT-SPI.
-# Usage: run_e2e.sh <chimora executable> <scenario.py> [output dir]
+# The display server is an X server (Xvfb) by default, or with "wayland" a headless Wayland
+# compositor (weston), where the program runs as a native Wayland client with no X server to
+# fall back on.
+# Usage: run_e2e.sh <chimora executable> <scenario.py> [output dir] [x11|wayland]
 set -euo pipefail
 exe=$1
 scenario=$2
 out=${3:-$(mktemp -d)}
+session=${4:-x11}
 mkdir -p "$out"
-
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.1
-done
-
-export DISPLAY=$display
-export QT_QPA_PLATFORM=xcb
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-export QT_ACCESSIBILITY=1
 export XDG_RUNTIME_DIR=$out/runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+# Waits up to ten seconds for a display server's socket to appear.
+wait_for_socket() {
+  for _ in $(seq 100); do
+    [ -S "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+if [ "$session" = wayland ]; then
+  socket=chimora-e2e-$$
+  weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
+    --width=1280 --height=900 >"$out/weston.log" 2>&1 &
+  compositor=$!
+  trap 'kill $compositor 2>/dev/null || true' EXIT
+  wait_for_socket "$XDG_RUNTIME_DIR/$socket" ||
+    { echo "weston did not start"; cat "$out/weston.log"; exit 1; }
+  # Qt's Wayland plugin and Mesa have no frame pointers: whole stacks, under the sanitizer, let
+  # lsan.supp know their own leaks by the libraries on the stack.
+  if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0; fi
+  unset DISPLAY
+  export WAYLAND_DISPLAY=$socket
+  export QT_QPA_PLATFORM=wayland
+else
+  display=""
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+  done
+  [ -n "$display" ] || { echo "no free X display number"; exit 1; }
+
+  Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  wait_for_socket "/tmp/.X11-unix/X${display#:}" || { echo "Xvfb did not start"; exit 1; }
+
+  export DISPLAY=$display
+  unset WAYLAND_DISPLAY
+  export QT_QPA_PLATFORM=xcb
+fi
+export CHIMORA_E2E_SESSION=$session
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export QT_ACCESSIBILITY=1
 # A HOME of its own, whose ALSA setting sends every sound to a file instead of a sound card.
 export HOME=$out/home
 mkdir -p "$HOME"

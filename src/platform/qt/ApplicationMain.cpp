@@ -15,6 +15,7 @@
 #include "platform/Controls.h"
 #include "platform/Environment.h"
 #include "platform/Nib.h"
+#include "platform/qt/DBusNotifier.h"
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
@@ -52,7 +53,10 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     SystemClock clock;
     QtPanelPresenter panels;
     CanberraBeeper beeper;
+    // Due reminders reach a user away from the window through the desktop's notifications.
+    DBusNotifier notifier(QString::fromStdString(description.desktopFileName));
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
+    environment.setNotifier(&notifier);
 
     const std::string& mainFile = description.mainInterfaceFile;
     const std::string cannotStart = description.name + " cannot start: ";

@@ -108,6 +108,12 @@ int QtPanelPresenter::runAlertPanel(const AlertPanel& panel) {
             if (owner) {
                 QApplication::alert(owner);
             }
+            // Wayland has no urgency hint; a request to be activated goes through the
+            // compositor's activation protocol, which raises the panel or marks it as
+            // wanting attention.
+            if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+                box->activateWindow();
+            }
         });
     }
     box->exec();

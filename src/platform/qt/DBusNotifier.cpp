@@ -1,0 +1,225 @@
+#include "platform/qt/DBusNotifier.h"
+
+#include <utility>
+
+#include <QApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileInfo>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kDefaultAction = QStringLiteral("default");
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QDBusMessage serviceCall(const QString& method) {
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+}
+
+// The user is looking at the program: one of its windows is active, on screen and not
+// minimised (a toolkit may still name a window active that was just hidden or minimised).
+bool programIsActive() {
+    const QWidget* const window = QApplication::activeWindow();
+    return window != nullptr && window->isVisible() && !window->isMinimized();
+}
+
+// What the user is answering: the open modal panel, else the first visible ordinary window.
+QWidget* windowToRaise() {
+    if (QWidget* panel = QApplication::activeModalWidget()) {
+        return panel;
+    }
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible() && window->windowType() == Qt::Window) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DBusNotifier::DBusNotifier(QString appId) : appId_(std::move(appId)) {}
+
+QDBusConnection* DBusNotifier::bus() {
+    if (bus_) {
+        return bus_->isConnected() ? &*bus_ : nullptr;
+    }
+    // With no address, D-Bus would try to start a bus of its own (X11 autolaunch): a session
+    // without a bus has no notification service to reach.
+    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !QFileInfo::exists(runtimeBus))) {
+        bus_ = QDBusConnection(QString());
+        return nullptr;
+    }
+    bus_ = QDBusConnection::sessionBus();
+    if (!bus_->isConnected()) {
+        return nullptr;
+    }
+    // The service's signals go to every client; ids tell ours apart.
+    bus_->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(actionInvoked(uint, QString)));
+    bus_->connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                  SLOT(activationToken(uint, QString)));
+    bus_->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(notificationClosed(uint, uint)));
+    return &*bus_;
+}
+
+DBusNotifier::~DBusNotifier() {
+    for (const auto& [handle, posted] : posted_) {
+        if (posted.serverId != 0) {
+            close(posted.serverId);
+        }
+    }
+}
+
+Notifier::Handle DBusNotifier::notifyWhileAway(const std::string& title, const std::string& text) {
+    if (programIsActive()) {
+        return kNone;
+    }
+    QDBusConnection* const bus = this->bus();
+    if (!bus) {
+        return kNone;
+    }
+    const Handle handle = nextHandle_++;
+    posted_[handle] = Posted{};
+
+    // Servers may change (restarted, replaced), so each notification asks afresh whether
+    // bodies are markup.
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus->asyncCall(serviceCall(QStringLiteral("GetCapabilities"))), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, handle, title = fromUtf8(title), text](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<QStringList> reply = *call;
+                const auto it = posted_.find(handle);
+                if (it == posted_.end()) {
+                    return;
+                }
+                if (reply.isError() || it->second.withdrawn) {
+                    posted_.erase(it);
+                    return;
+                }
+                const bool markup = reply.value().contains(QStringLiteral("body-markup"));
+                send(handle, title, fromUtf8(notificationBody(text, markup)));
+            });
+    return handle;
+}
+
+void DBusNotifier::send(Handle handle, const QString& title, const QString& body) {
+    QDBusMessage notify = serviceCall(QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), appId_);
+    // A due reminder waits for an answer in its panel: the notification stays until then.
+    constexpr int kNeverExpires = 0;
+    notify << QApplication::applicationName() << uint{0} << appId_ << title << body
+           << QStringList{kDefaultAction, QApplication::tr("Show")} << hints << kNeverExpires;
+
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(notify), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, handle](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<uint> reply = *call;
+                const auto it = posted_.find(handle);
+                if (it == posted_.end()) {
+                    return;
+                }
+                if (reply.isError()) {
+                    posted_.erase(it);
+                    return;
+                }
+                if (it->second.withdrawn) {
+                    close(reply.value());
+                    posted_.erase(it);
+                    return;
+                }
+                it->second.serverId = reply.value();
+            });
+}
+
+void DBusNotifier::withdraw(Handle handle) {
+    const auto it = posted_.find(handle);
+    if (it == posted_.end()) {
+        return;
+    }
+    if (it->second.serverId == 0) {
+        it->second.withdrawn = true;
+        return;
+    }
+    close(it->second.serverId);
+    posted_.erase(it);
+}
+
+void DBusNotifier::close(uint serverId) {
+    QDBusMessage message = serviceCall(QStringLiteral("CloseNotification"));
+    message << serverId;
+    bus_->asyncCall(message);
+}
+
+bool DBusNotifier::isOurs(uint serverId) const {
+    for (const auto& [handle, posted] : posted_) {
+        if (posted.serverId == serverId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DBusNotifier::activationToken(uint id, const QString& token) {
+    // Sent just before ActionInvoked by servers that support it.
+    if (isOurs(id)) {
+        activationToken_ = token;
+    }
+}
+
+void DBusNotifier::actionInvoked(uint id, const QString& actionKey) {
+    if (!isOurs(id)) {
+        return;
+    }
+    const QString token = std::exchange(activationToken_, QString());
+    if (actionKey != kDefaultAction) {
+        return;
+    }
+    QWidget* const window = windowToRaise();
+    if (!window) {
+        return;
+    }
+    // Wayland's compositor moves the focus only for a request that carries a token from the
+    // user's action; Qt's Wayland plugin takes the next one from this variable.
+    if (!token.isEmpty() && QGuiApplication::platformName() == QStringLiteral("wayland")) {
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    }
+    if (QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        owner && owner->isMinimized()) {
+        owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void DBusNotifier::notificationClosed(uint id, uint) {
+    // Dismissed by the user or expired: nothing is left to withdraw.
+    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+        if (it->second.serverId == id) {
+            posted_.erase(it);
+            return;
+        }
+    }
+}
+
+}  // namespace platform
