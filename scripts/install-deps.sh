@@ -6,12 +6,14 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config git
-  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins
+  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins
   libgl-dev libcanberra-dev libgtest-dev libbenchmark-dev
   # sound: the theme's bell, ALSA's file plugin for capturing it under test
   sound-theme-freedesktop libasound2-plugins alsa-utils
   # artwork and packaging
   librsvg2-bin imagemagick libtiff-tools desktop-file-utils appstream file dpkg-dev groff-base
+  # the dark screenshot: a palette set the way a desktop sets it
+  qt6ct
   # end-to-end: a real X server and the accessibility bus
   xvfb xauth x11-utils dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi xdotool
   # native Wayland: Qt's plugin, and a headless compositor for the end-to-end test

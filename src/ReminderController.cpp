@@ -13,6 +13,7 @@
 #include "platform/Notifications.h"
 #include "platform/Panels.h"
 #include "platform/Timer.h"
+#include "platform/Translation.h"
 
 using platform::Control;
 using platform::NibBindings;
@@ -26,7 +27,9 @@ bool selectedFlag(const platform::Matrix* matrix) {
     return cell != nullptr && (cell->tag() & 0xff) != 0;
 }
 
-constexpr const char* kWarningTitle = "Chimora Warning";
+std::string warningTitle() {
+    return platform::translate("ReminderController", "Chimora Warning");
+}
 
 }  // namespace
 
@@ -99,8 +102,12 @@ bool ReminderController::applicationShouldTerminate(platform::Application&) {
     }
     platform::beep();
     const int answer = platform::runAlertPanel(
-        kWarningTitle, "There are still reminders in the list.\nAre you sure you want to quit?",
-        "Quit", "No", std::nullopt);
+        warningTitle(),
+        platform::translate(
+            "ReminderController",
+            "There are still reminders in the list.\nAre you sure you want to quit?"),
+        platform::translate("ReminderController", "Quit"),
+        platform::translate("ReminderController", "No"), std::nullopt);
     if (answer == platform::kAlertAlternateReturn) {
         // The request may have come from closing the window: bring it back.
         showWindow(nullptr);
@@ -119,9 +126,10 @@ void ReminderController::showWindow(Control*) {
 
 // ---- List operations ------------------------------------------------------------------------
 
-void ReminderController::refuse(const char* message) {
+void ReminderController::refuse(const std::string& message) {
     platform::beep();
-    platform::runAlertPanel(kWarningTitle, message, "OK");
+    platform::runAlertPanel(warningTitle(), message,
+                            platform::translate("ReminderController", "OK"));
 }
 
 void ReminderController::addReminder(Control* sender) {
@@ -138,7 +146,8 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
     const int sec = secondsField->intValue();
 
     if (relative && hr == 0 && min == 0 && sec == 0) {
-        refuse("Relative Delay time must be greater than zero!");
+        refuse(platform::translate("ReminderController",
+                                   "Relative Delay time must be greater than zero!"));
         return false;
     }
 
@@ -165,7 +174,7 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
 void ReminderController::replaceReminder(Control* sender) {
     const int row = remindersTable->selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
-        refuse("Nothing to replace!");
+        refuse(platform::translate("ReminderController", "Nothing to replace!"));
         return;
     }
     // Held here: the delete below lets go of the list's reference.
@@ -181,7 +190,7 @@ void ReminderController::replaceReminder(Control* sender) {
 void ReminderController::cancelSelectedReminder(Control*) {
     const int row = remindersTable->selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
-        refuse("Nothing to cancel!");
+        refuse(platform::translate("ReminderController", "Nothing to cancel!"));
         return;
     }
     cancelReminderIdenticalTo(reminderArray[static_cast<std::size_t>(row)]);
@@ -196,7 +205,7 @@ void ReminderController::cancelReminderIdenticalTo(const std::shared_ptr<Reminde
 void ReminderController::deleteSelectedReminder(Control*) {
     const int row = remindersTable->selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
-        refuse("Nothing to delete!");
+        refuse(platform::translate("ReminderController", "Nothing to delete!"));
         return;
     }
     // A copy: the reference in the list goes away during the delete.
@@ -240,13 +249,16 @@ void ReminderController::reminderDue(platform::Timer& sender) {
     }
     // The message goes out as typed: the panel shows it as plain text, never as a format.
     const std::string message = reminder->stringValue();
-    const std::string title = "Chimora Reminder";
+    const std::string title = platform::translate("ReminderController", "Chimora Reminder");
     int answer = platform::kAlertDefaultReturn;
     {
         // A user away from the window learns of the panel from the desktop; once answered,
         // the notification goes.
         const platform::NotificationWhileAway notification(title, message);
-        answer = platform::runAlertPanel(title, message, "OK", "Expire", "Delete");
+        answer =
+            platform::runAlertPanel(title, message, platform::translate("ReminderController", "OK"),
+                                    platform::translate("ReminderController", "Expire"),
+                                    platform::translate("ReminderController", "Delete"));
     }
     if (answer == platform::kAlertAlternateReturn) {
         cancelReminderIdenticalTo(reminder);

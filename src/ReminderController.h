@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "MainWindowOutlets.h"
@@ -80,7 +81,7 @@ class ReminderController final : public platform::NibObject,
 
   private:
     // Refuses a user command: the beep, then the warning panel with its one "OK" button.
-    static void refuse(const char* message);
+    static void refuse(const std::string& message);
     // Enables or disables the Replace, Cancel and Delete buttons and menu items together.
     void setListActionsEnabled(bool enabled);
     // Shows a reminder's time in the three fields and sliders.

@@ -11,6 +11,7 @@
 #include "platform/Environment.h"
 #include "platform/Fatal.h"
 #include "platform/Image.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ platform::CellValue ReminderController::objectValueForTableColumn(
         case ReminderColumn::message:
             return reminder.stringValue();
         case ReminderColumn::expired:
-            return imageNamed(reminder.getValid(), "Valid", "Expired");
+            return imageNamed(reminder.getValid(), PLATFORM_TRANSLATE_NOOP("Image", "Valid"),
+                              PLATFORM_TRANSLATE_NOOP("Image", "Expired"));
         case ReminderColumn::time: {
             int hr = 0;
             int min = 0;
@@ -53,13 +55,20 @@ platform::CellValue ReminderController::objectValueForTableColumn(
             return platform::formatTime(hr, min, sec);
         }
         case ReminderColumn::kind:
-            return imageNamed(reminder.getRelative(), "RelativeTime", "AbsoluteTime");
+            return imageNamed(reminder.getRelative(),
+                              PLATFORM_TRANSLATE_NOOP("Image", "RelativeTime"),
+                              PLATFORM_TRANSLATE_NOOP("Image", "AbsoluteTime"));
         case ReminderColumn::repeats:
-            return imageNamed(reminder.getRepeats(), "RepeatOn", "RepeatOff");
+            return imageNamed(reminder.getRepeats(), PLATFORM_TRANSLATE_NOOP("Image", "RepeatOn"),
+                              PLATFORM_TRANSLATE_NOOP("Image", "RepeatOff"));
         case ReminderColumn::sound:
-            return imageNamed(reminder.shouldEmitSound(), "SoundOn", "SoundOff");
+            return imageNamed(reminder.shouldEmitSound(),
+                              PLATFORM_TRANSLATE_NOOP("Image", "SoundOn"),
+                              PLATFORM_TRANSLATE_NOOP("Image", "SoundOff"));
         case ReminderColumn::panel:
-            return imageNamed(reminder.shouldShowAlertPanel(), "PanelOn", "PanelOff");
+            return imageNamed(reminder.shouldShowAlertPanel(),
+                              PLATFORM_TRANSLATE_NOOP("Image", "PanelOn"),
+                              PLATFORM_TRANSLATE_NOOP("Image", "PanelOff"));
     }
     platform::fatal("a reminders column of no known kind");
 }

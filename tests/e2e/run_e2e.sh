@@ -44,7 +44,7 @@ else
   done
   [ -n "$display" ] || { echo "no free X display number"; exit 1; }
 
-  Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  Xvfb "$display" -screen 0 "${CHIMORA_E2E_SCREEN:-1280x900x24}" -nolisten tcp >"$out/xvfb.log" 2>&1 &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null || true' EXIT
   wait_for_socket "/tmp/.X11-unix/X${display#:}" || { echo "Xvfb did not start"; exit 1; }

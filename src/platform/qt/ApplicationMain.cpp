@@ -19,6 +19,7 @@
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
+#include "platform/qt/Translations.h"
 
 namespace platform {
 
@@ -49,6 +50,10 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
                               : Bundle::pathForResource(description.iconResource)) {
         QApplication::setWindowIcon(QIcon(QString::fromStdString(*icon)));
     }
+
+    // The user's language, before the first window is made: the interface files' texts are
+    // translated as they load.
+    const Translations translations;
 
     SystemClock clock;
     QtPanelPresenter panels;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -206,6 +207,66 @@ QObject* findNamed(QWidget* topLevel, const std::string& name) {
     return topLevel->findChild<QAction*>(qname);
 }
 
+// What the loader leaves undone, from the file itself:
+// - it translates a file's strings but not its string lists, such as a table's column titles:
+//   each list the file does not mark notr is translated in the file's context (its <class>), as
+//   its strings are;
+// - it reads a label's picture at one pixel per point, which a screen scaled by 2 shows
+//   blurred: a picture from a scalable (SVG) file is drawn again at the screen's pixel ratio.
+void completeFromFile(const QByteArray& contents, QWidget* topLevel, const QDir& directory) {
+    QXmlStreamReader xml(contents);
+    QByteArray context;
+    QStringList owners;  // the enclosing widgets and actions, innermost last
+    QString property;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("widget") || xml.name() == QLatin1String("action")) {
+                owners.removeLast();
+            } else if (xml.name() == QLatin1String("property")) {
+                property.clear();
+            }
+            continue;
+        }
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        const auto attributes = xml.attributes();
+        if (xml.name() == QLatin1String("class") && owners.isEmpty()) {
+            context = xml.readElementText().toUtf8();
+        } else if (xml.name() == QLatin1String("widget") || xml.name() == QLatin1String("action")) {
+            owners.append(attributes.value(QLatin1String("name")).toString());
+        } else if (xml.name() == QLatin1String("property")) {
+            property = attributes.value(QLatin1String("name")).toString();
+        } else if (xml.name() == QLatin1String("stringlist") && !owners.isEmpty() &&
+                   !property.isEmpty() &&
+                   attributes.value(QLatin1String("notr")) != QLatin1String("true")) {
+            QStringList translated;
+            while (xml.readNextStartElement()) {
+                const QByteArray comment =
+                    xml.attributes().value(QLatin1String("comment")).toUtf8();
+                const QByteArray text = xml.readElementText().toUtf8();
+                translated.append(
+                    QCoreApplication::translate(context.constData(), text.constData(),
+                                                comment.isEmpty() ? nullptr : comment.constData()));
+            }
+            if (QObject* object = findNamed(topLevel, toStd(owners.last()))) {
+                object->setProperty(property.toUtf8().constData(), translated);
+            }
+        } else if (xml.name() == QLatin1String("pixmap") && property == QLatin1String("pixmap") &&
+                   !owners.isEmpty()) {
+            const QString file = xml.readElementText();
+            auto* label = qobject_cast<QLabel*>(findNamed(topLevel, toStd(owners.last())));
+            if (label && !label->pixmap().isNull() &&
+                (file.endsWith(QLatin1String(".svg")) || file.endsWith(QLatin1String(".svgz")))) {
+                const QIcon icon(directory.absoluteFilePath(file));
+                label->setPixmap(icon.pixmap(label->pixmap().deviceIndependentSize().toSize(),
+                                             label->devicePixelRatioF()));
+            }
+        }
+    }
+}
+
 // What the application itself answers when no object of a file offers an action: the quit
 // command, which asks the application's delegate.
 ActionHandler applicationAction(const std::string& name) {
@@ -378,6 +439,7 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
     QWidget* const topLevel = impl.topLevel.get();
     // Closing a window only hides it: the file's objects keep pointing to it.
     topLevel->setAttribute(Qt::WA_DeleteOnClose, false);
+    completeFromFile(contents, topLevel, QFileInfo(file).absoluteDir());
 
     // User-visible text is never markup, unless the file marks a label as rich text (e.g. a
     // link in the info panel): those texts are the file's own, never the user's.

@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -173,9 +174,10 @@ class TableView::Model final : public QAbstractTableModel {
             if (role == Qt::DecorationRole) {
                 return (*image)->icon();
             }
-            // What a screen reader reads for the image: its name, such as "Valid".
+            // What a screen reader reads for the image: its name, such as "Valid", in the
+            // user's language.
             if (role == Qt::AccessibleTextRole) {
-                return QString::fromStdString((*image)->name());
+                return QCoreApplication::translate("Image", (*image)->name().c_str());
             }
         }
         return {};
