@@ -7,8 +7,10 @@
 // - an instant comes back exactly when the text is "today H:M:S" with decimal fields in range
 //   (hours 0-23, minutes 0-59, seconds 0-60), for every sane `now`;
 // - that instant, formatted back with "%H:%M:%S", reads the requested fields on the date of
-//   `now` (a second of 60 reads as the next minute), unless the requested time falls in a
-//   daylight-saving gap, in which case it is off by exactly the size of the jump.
+//   `now` (a second of 60 reads as the next minute), and it is the first instant that does;
+// - unless the requested time falls in a daylight-saving gap, in which case the instant is the
+//   jump itself: the clock reads later than requested, by at most the jump, and a second
+//   earlier it read earlier than requested.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -160,11 +162,17 @@ void check(std::string_view text, double now) {
     const long long askedSeconds = expected->hour * 3600 + expected->minute * 60 + expected->second;
     const long long off = shownSeconds - askedSeconds;
     if (off == 0) {
+        // Where the clocks went back, the same reading came once before: that one was wanted.
+        const long long back = utcOffset(instant - 6 * 3600) - utcOffset(instant);
+        if (back > 0 &&
+            instant - back + utcOffset(instant - back) == instant + utcOffset(instant)) {
+            fail("the instant is the second of two with that reading", text, now);
+        }
         return;
     }
-    // A gap: the clocks jumped near this instant, by exactly the distance found.
-    const long long jump = utcOffset(instant + 6 * 3600) - utcOffset(instant - 6 * 3600);
-    if (jump == 0 || (off != jump && off != -jump)) {
+    // A gap: the clocks jumped forward at this very instant, over the time requested.
+    const long long jump = utcOffset(instant) - utcOffset(instant - 1);
+    if (jump <= 0 || off <= 0 || off > jump) {
         fail("the instant formats back to other fields", text, now);
     }
 }

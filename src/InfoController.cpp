@@ -9,11 +9,13 @@ void InfoController::describeBindings(platform::NibBindings& bindings) {
 }
 
 InfoController* InfoController::showInfoPanel(platform::Control*) {
-    if (infoPanel == nullptr && !platform::Bundle::loadNibNamed("InfoPanel.nib", *this)) {
+    // A file that loads without connecting the panel shows nothing, and is let go of at once so
+    // that the next request, which loads it again, holds no second copy.
+    if (infoPanel == nullptr && !platform::Bundle::loadNibNamed("InfoPanel.nib", *this, [this] {
+            return infoPanel != nullptr;
+        })) {
         return nullptr;
     }
-    // A file that loads without connecting the panel shows nothing; the next request loads it
-    // again.
     if (infoPanel != nullptr) {
         infoPanel->makeKeyAndOrderFront();
     }

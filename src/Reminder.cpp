@@ -9,8 +9,8 @@
 
 namespace {
 
-// Twelve hours: the step by which a time of day already past today is moved on.
-constexpr std::int64_t kHalfDay = 43200;
+// Twelve hours on the clock face: the step by which a time of day already past is moved on.
+constexpr int kHalfDayHours = 12;
 
 // Narrows to 32 bits the way two's-complement machine arithmetic wraps (defined in C++20).
 int wrapTo32(std::int64_t value) {
@@ -23,23 +23,25 @@ std::int64_t wholeSeconds(double instant) {
     return static_cast<std::int64_t>(instant);
 }
 
-// The delay until hr:min:sec today, moved on by 12 hours while it lies in the past, at most
-// twice; none when the time of day does not name an instant today.
+// The delay until hr:min:sec today, moved on by 12 hours on the local clock face while it lies
+// in the past, at most twice; none when the time of day does not name an instant.
 std::optional<int> delayUntilTimeOfDay(int hr, int min, int sec) {
     // The same instant serves as "today" for the date and as "now" for the delay, so a reminder
     // set at midnight cannot take its date from one day and its delay from the next.
     const double now = platform::now();
-    const std::string text = "today " + platform::formatTime(hr, min, sec);
-    const std::optional<double> newDate = platform::resolveTimeToday(text, now);
-    if (!newDate) {
-        return std::nullopt;
-    }
-    std::int64_t newTimeInterval = wholeSeconds(*newDate);
     const std::int64_t todayTimeInterval = wholeSeconds(now);
-    if (newTimeInterval < todayTimeInterval) {
-        newTimeInterval += kHalfDay;
-        if (newTimeInterval < todayTimeInterval) {
-            newTimeInterval += kHalfDay;
+    std::int64_t newTimeInterval = 0;
+    // Each step is taken on the calendar, not by adding elapsed seconds: across a change of
+    // daylight saving 12 hours on the clock are 11 or 13 hours of time.
+    for (int step = 0; step <= 2; ++step) {
+        const std::optional<double> newDate =
+            platform::resolveTimeOfDay(hr, min, sec, now, step * kHalfDayHours);
+        if (!newDate) {
+            return std::nullopt;
+        }
+        newTimeInterval = wholeSeconds(*newDate);
+        if (newTimeInterval >= todayTimeInterval) {
+            break;
         }
     }
     return wrapTo32(newTimeInterval - todayTimeInterval);
@@ -54,12 +56,11 @@ Reminder::~Reminder() {
 }
 
 Reminder& Reminder::setReminder(int hr, int min, int sec, platform::Timer::Action action,
-                                bool repeatsValue, bool relativeValue, bool soundValue,
-                                bool alertPanelValue, const std::string& aString) {
-    repeats = repeatsValue;
-    relative = relativeValue;
-    shouldEmitSound_ = soundValue;
-    shouldShowAlertPanel_ = alertPanelValue;
+                                const ReminderSettings& settings, const std::string& aString) {
+    repeats = settings.repeats;
+    relative = settings.relative;
+    shouldEmitSound_ = settings.sound;
+    shouldShowAlertPanel_ = settings.alertPanel;
     setStringValue(aString);
 
     // The old timer never fires again. Whoever is running its action still holds it through

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/Timer.h"
 
@@ -13,6 +14,14 @@
 // carries a weak reference back to its reminder as its user info; whoever handles the timer
 // locks it, and so keeps the reminder alive for as long as it works on it.
 
+// How a reminder behaves, as the editor's four matrices set it.
+struct ReminderSettings {
+    bool repeats = false;     // fires again every period until expired
+    bool relative = false;    // a delay from now rather than a time of day
+    bool sound = false;       // beeps when it falls due
+    bool alertPanel = false;  // raises the due panel when it falls due
+};
+
 class Reminder : public std::enable_shared_from_this<Reminder> {
   public:
     Reminder() = default;
@@ -21,13 +30,25 @@ class Reminder : public std::enable_shared_from_this<Reminder> {
     Reminder& operator=(const Reminder&) = delete;
 
     // Stores the settings and the message and schedules a new timer calling `action`, replacing
-    // any earlier one, which never fires again. An absolute reminder (relativeValue false) falls
-    // due at hr:min:sec today, moved on by 12 hours while that lies in the past, at most twice;
-    // a relative one hr:min:sec from now. If the time of day does not resolve, no timer is
-    // scheduled and the reminder reads as not valid.
+    // any earlier one, which never fires again. An absolute reminder (not relative) falls due
+    // at hr:min:sec today on the local wall clock, moved on by 12 hours on the clock face while
+    // that lies in the past, at most twice; a relative one hr:min:sec from now. A time of day
+    // keeps its clock reading across a daylight-saving change: one the clock skips that day
+    // falls due as the clocks jump, one it shows twice at the first of the two. If the time of
+    // day does not resolve, no timer is scheduled and the reminder reads as not valid.
+    Reminder& setReminder(int hr, int min, int sec, platform::Timer::Action action,
+                          const ReminderSettings& settings, const std::string& aString);
+    // The same, with the four settings one by one.
     Reminder& setReminder(int hr, int min, int sec, platform::Timer::Action action,
                           bool repeatsValue, bool relativeValue, bool soundValue,
-                          bool alertPanelValue, const std::string& aString);
+                          bool alertPanelValue, const std::string& aString) {
+        return setReminder(hr, min, sec, std::move(action),
+                           ReminderSettings{.repeats = repeatsValue,
+                                            .relative = relativeValue,
+                                            .sound = soundValue,
+                                            .alertPanel = alertPanelValue},
+                           aString);
+    }
 
     // Stops the timer, if there is one; the reminder keeps it.
     void cancelReminder();

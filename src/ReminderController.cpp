@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "Reminder.h"
 #include "ReminderColumns.h"
@@ -29,6 +30,24 @@ bool selectedFlag(const platform::Matrix* matrix) {
 
 std::string warningTitle() {
     return platform::translate("ReminderController", "Chimora Warning");
+}
+
+// The longest message a reminder takes, in characters. The message field takes a paste of any
+// length, so nothing is cut without a word; Add and Replace refuse a longer one and say why.
+constexpr std::size_t kLongestMessage = 10000;
+
+// Puts `value` in place of `placeholder` ("%1") in a translated text.
+void replacePlaceholder(std::string& text, std::string_view placeholder, const std::string& value) {
+    if (const auto at = text.find(placeholder); at != std::string::npos) {
+        text.replace(at, placeholder.size(), value);
+    }
+}
+
+// The characters (Unicode code points) of UTF-8 text.
+std::size_t characterCount(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 }  // namespace
@@ -101,13 +120,15 @@ bool ReminderController::applicationShouldTerminate(platform::Application&) {
         return true;
     }
     platform::beep();
+    // Escape or closing the panel answers No: Chimora keeps running.
     const int answer = platform::runAlertPanel(
         warningTitle(),
         platform::translate(
             "ReminderController",
             "There are still reminders in the list.\nAre you sure you want to quit?"),
         platform::translate("ReminderController", "Quit"),
-        platform::translate("ReminderController", "No"), std::nullopt);
+        platform::translate("ReminderController", "No"), std::nullopt,
+        platform::kAlertAlternateReturn);
     if (answer == platform::kAlertAlternateReturn) {
         // The request may have come from closing the window: bring it back.
         showWindow(nullptr);
@@ -132,29 +153,48 @@ void ReminderController::refuse(const std::string& message) {
                             platform::translate("ReminderController", "OK"));
 }
 
+void ReminderController::endTimeFieldEdits() {
+    // A shortcut leaves the focus where it was, so a field may still hold what was typed: it is
+    // checked (and refused, if it must be) as Return would, before the command reads it.
+    hoursField->endEditing();
+    minutesField->endEditing();
+    secondsField->endEditing();
+}
+
 void ReminderController::addReminder(Control* sender) {
+    endTimeFieldEdits();
     addReminder(sender, -1);
 }
 
 bool ReminderController::addReminder(Control*, int rowIndex) {
-    const bool repeats = selectedFlag(repeatOnOffMatrix);
-    const bool relative = selectedFlag(absoluteRelativeMatrix);
-    const bool sound = selectedFlag(soundOnOffMatrix);
-    const bool panel = selectedFlag(panelOnOffMatrix);
+    const ReminderSettings settings{.repeats = selectedFlag(repeatOnOffMatrix),
+                                    .relative = selectedFlag(absoluteRelativeMatrix),
+                                    .sound = selectedFlag(soundOnOffMatrix),
+                                    .alertPanel = selectedFlag(panelOnOffMatrix)};
     const int hr = hoursField->intValue();
     const int min = minutesField->intValue();
     const int sec = secondsField->intValue();
 
-    if (relative && hr == 0 && min == 0 && sec == 0) {
+    if (settings.relative && hr == 0 && min == 0 && sec == 0) {
         refuse(platform::translate("ReminderController",
                                    "Relative Delay time must be greater than zero!"));
+        return false;
+    }
+    const std::string message = reminderMessageField->stringValue();
+    if (const std::size_t length = characterCount(message); length > kLongestMessage) {
+        std::string text = platform::translate(
+            "ReminderController",
+            "The message is too long: it has %1 characters, and a reminder's message can have "
+            "at most %2.");
+        replacePlaceholder(text, "%1", std::to_string(length));
+        replacePlaceholder(text, "%2", std::to_string(kLongestMessage));
+        refuse(text);
         return false;
     }
 
     auto reminder = std::make_shared<Reminder>();
     reminder->setReminder(
-        hr, min, sec, [this](platform::Timer& timer) { reminderDue(timer); }, repeats, relative,
-        sound, panel, reminderMessageField->stringValue());
+        hr, min, sec, [this](platform::Timer& timer) { reminderDue(timer); }, settings, message);
 
     // Callers never pass a row beyond the end; one that did would append.
     int row = rowIndex;
@@ -172,6 +212,7 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
 }
 
 void ReminderController::replaceReminder(Control* sender) {
+    endTimeFieldEdits();
     const int row = remindersTable->selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
         refuse(platform::translate("ReminderController", "Nothing to replace!"));

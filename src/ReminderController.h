@@ -82,6 +82,8 @@ class ReminderController final : public platform::NibObject,
   private:
     // Refuses a user command: the beep, then the warning panel with its one "OK" button.
     static void refuse(const std::string& message);
+    // Ends an edit in progress in a time field, as Return would, before a command reads it.
+    void endTimeFieldEdits();
     // Enables or disables the Replace, Cancel and Delete buttons and menu items together.
     void setListActionsEnabled(bool enabled);
     // Shows a reminder's time in the three fields and sliders.

@@ -103,6 +103,10 @@ Möchten Sie Chimora wirklich beenden?</translation>
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
+    <message>
+        <source>The message is too long: it has %1 characters, and a reminder&apos;s message can have at most %2.</source>
+        <translation>Die Nachricht ist zu lang: Sie hat %1 Zeichen, eine Erinnerung darf aber höchstens %2 haben.</translation>
+    </message>
 </context>
 <context>
     <name>infoPanel</name>
@@ -186,10 +190,6 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
     <message>
         <source>Message</source>
         <translation>Nachricht</translation>
-    </message>
-    <message>
-        <source>The text shown when the reminder falls due</source>
-        <translation>Der Text, der erscheint, wenn die Erinnerung fällig wird</translation>
     </message>
     <message>
         <source>Ho&amp;urs:</source>
@@ -422,6 +422,10 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
     <message>
         <source>&amp;About Chimora</source>
         <translation>Ü&amp;ber Chimora</translation>
+    </message>
+    <message>
+        <source>The text shown when the reminder falls due (up to 10,000 characters)</source>
+        <translation>Der Text, der erscheint, wenn die Erinnerung fällig wird (bis zu 10.000 Zeichen)</translation>
     </message>
 </context>
 </TS>

@@ -103,6 +103,10 @@ Voulez-vous vraiment quitter&#xa0;?</translation>
         <source>Delete</source>
         <translation>Supprimer</translation>
     </message>
+    <message>
+        <source>The message is too long: it has %1 characters, and a reminder&apos;s message can have at most %2.</source>
+        <translation>Le message est trop long&#xa0;: il compte %1 caractères, et le message d’un rappel ne peut en compter que %2 au plus.</translation>
+    </message>
 </context>
 <context>
     <name>infoPanel</name>
@@ -186,10 +190,6 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
     <message>
         <source>Message</source>
         <translation>Message</translation>
-    </message>
-    <message>
-        <source>The text shown when the reminder falls due</source>
-        <translation>Le texte affiché à l’échéance du rappel</translation>
     </message>
     <message>
         <source>Ho&amp;urs:</source>
@@ -422,6 +422,10 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
     <message>
         <source>&amp;About Chimora</source>
         <translation>À &amp;propos de Chimora</translation>
+    </message>
+    <message>
+        <source>The text shown when the reminder falls due (up to 10,000 characters)</source>
+        <translation>Le texte affiché à l’échéance du rappel (10&#xa0;000 caractères au plus)</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ class Bundle {
     // loaded until the program ends. Fails, and loads nothing, when the file is missing,
     // unreadable, or lacks a required outlet of the owner.
     static Result<void> loadNibNamed(std::string_view name, NibObject& owner);
+    // The same, but keeps the file loaded only if `keep` answers true once it has loaded (say,
+    // the owner's outlets it needs are set); otherwise lets go of everything it loaded at once,
+    // still succeeding. So a file loaded again and again holds at most one copy.
+    static Result<void> loadNibNamed(std::string_view name, NibObject& owner,
+                                     const std::function<bool()>& keep);
 };
 
 }  // namespace platform

@@ -123,8 +123,14 @@ class TextField final : public Control {
     // Told when editing ends: Return, or the focus leaving a field the user has typed in. Not
     // owned.
     void setDelegate(TextDelegate* delegate);
+    // Ends an edit in progress (typing since editing last ended) exactly as Return would: the
+    // field's action, then the delegate's textDidEndEditing. Does nothing otherwise.
+    void endEditing();
 
   private:
+    // Editing has ended: tells the delegate if the user typed since it last ended.
+    void editingEnded();
+
     QLineEdit* const edit_;
     QLabel* const label_;
     TextDelegate* delegate_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
@@ -85,6 +86,79 @@ std::string formatTime(int hours, int minutes, int seconds) {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+std::optional<double> resolveTimeOfDay(int hour, int minute, int second, double now,
+                                       int laterHours) {
+    // A leap second (60) is accepted as strftime's %S may show it; it reads as the next minute.
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60 ||
+        laterHours < 0 || laterHours > 48) {
+        return std::nullopt;
+    }
+    std::tm today{};
+    if (!localTime(now, today)) {
+        return std::nullopt;
+    }
+    // The clock reading asked for, as a count of seconds on a calendar without time zones:
+    // timegm only normalises the fields (hours past 23 move the date on).
+    std::tm wall{};
+    wall.tm_year = today.tm_year;
+    wall.tm_mon = today.tm_mon;
+    wall.tm_mday = today.tm_mday;
+    wall.tm_hour = hour + laterHours;
+    wall.tm_min = minute;
+    wall.tm_sec = second;
+    errno = 0;
+    const std::int64_t reading = timegm(&wall);
+    if (reading == -1 && errno != 0) {
+        return std::nullopt;
+    }
+
+    // What the clock reads at `t`, counted as `reading` is.
+    const auto clockAt = [](std::time_t t) -> std::optional<std::int64_t> {
+        std::tm local{};
+        if (localtime_r(&t, &local) == nullptr) {
+            return std::nullopt;
+        }
+        return std::int64_t{t} + local.tm_gmtoff;
+    };
+
+    // mktime decides daylight saving for the fields (tm_isdst = -1); in a repeated hour it may
+    // pick either instant, so both flags are tried as well and the earliest exact match wins.
+    std::optional<std::time_t> earliest;
+    for (const int isdst : {-1, 0, 1}) {
+        std::tm fields = wall;
+        fields.tm_isdst = isdst;
+        errno = 0;
+        const std::time_t t = std::mktime(&fields);
+        // -1 is also a real instant (one second before 1970); only errno tells a failure apart.
+        if (t == static_cast<std::time_t>(-1) && errno != 0) {
+            continue;
+        }
+        if (clockAt(t) == reading && (!earliest || t < *earliest)) {
+            earliest = t;
+        }
+    }
+    if (earliest) {
+        return static_cast<double>(*earliest);
+    }
+
+    // The clock never reads it: it jumps over it. Find the jump, the first instant whose reading
+    // is later, between a day and more before and after (offsets lie within -12 and +14 hours).
+    std::int64_t before = reading - 30 * 3600;
+    std::int64_t after = reading + 30 * 3600;
+    const auto readsLater = [&](std::int64_t t) {
+        const auto shown = clockAt(static_cast<std::time_t>(t));
+        return shown && *shown >= reading;
+    };
+    if (readsLater(before) || !readsLater(after)) {
+        return std::nullopt;
+    }
+    while (after - before > 1) {
+        const std::int64_t middle = before + (after - before) / 2;
+        (readsLater(middle) ? after : before) = middle;
+    }
+    return static_cast<double>(after);
+}
+
 std::optional<double> resolveTimeToday(std::string_view text, double now) {
     std::size_t pos = 0;
     int hour = 0;
@@ -95,28 +169,7 @@ std::optional<double> resolveTimeToday(std::string_view text, double now) {
         !readLiteral(text, pos, ":") || !readField(text, pos, second) || pos != text.size()) {
         return std::nullopt;
     }
-    // A leap second (60) is accepted as strftime's %S may show it; mktime carries it over.
-    if (hour > 23 || minute > 59 || second > 60) {
-        return std::nullopt;
-    }
-
-    std::tm local{};
-    if (!localTime(now, local)) {
-        return std::nullopt;
-    }
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    // Let mktime decide whether daylight saving is in force at that time of day, rather than
-    // carrying over the flag of `now`: on a change-over day the two can differ.
-    local.tm_isdst = -1;
-    errno = 0;
-    const std::time_t resolved = std::mktime(&local);
-    // -1 is also a real instant (one second before 1970); only errno tells a failure apart.
-    if (resolved == static_cast<std::time_t>(-1) && errno != 0) {
-        return std::nullopt;
-    }
-    return static_cast<double>(resolved);
+    return resolveTimeOfDay(hour, minute, second, now);
 }
 
 }  // namespace platform

@@ -22,10 +22,22 @@ std::string formatTwoDigits(int value);
 // "%02d:%02d:%02d".
 std::string formatTime(int hours, int minutes, int seconds);
 
-// Resolves "today HH:MM:SS" (24-hour, as made by "today %02d:%02d:%02d") to that time of day on
-// the local calendar date of `now`, honouring daylight saving (mktime with tm_isdst = -1).
-// Returns no instant for text of any other form or fields out of range (hours 0-23, minutes
-// 0-59, seconds 0-60).
+// The instant at which the local wall clock reads hour:minute:second on the local calendar date
+// of `now`, moved on by `laterHours` hours on the clock face (so 12 from 20:00 is 08:00 on the
+// next date, whatever daylight saving does in between). The date and the time are stepped as
+// calendar fields and only then turned into an instant by the C library (mktime with
+// tm_isdst = -1), so a daylight-saving change never shifts the clock reading.
+//
+// A reading the clock shows twice (the hour repeated when the clocks go back) gives the first
+// of the two instants; a reading the clock skips (the hour lost when they go forward) gives the
+// instant the clocks jump, the first at which the clock reads later than the time asked for.
+// Returns no instant for fields out of range (hours 0-23, minutes 0-59, seconds 0-60, a second
+// of 60 reading as the next minute; laterHours 0-48) or a `now` the C library cannot place.
+std::optional<double> resolveTimeOfDay(int hour, int minute, int second, double now,
+                                       int laterHours = 0);
+
+// Resolves "today HH:MM:SS" (24-hour, as made by "today %02d:%02d:%02d") as resolveTimeOfDay
+// does the three numbers. Returns no instant for text of any other form or fields out of range.
 std::optional<double> resolveTimeToday(std::string_view text, double now);
 
 }  // namespace platform

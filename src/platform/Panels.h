@@ -7,9 +7,10 @@
 //
 // runAlertPanel shows a title, a message and up to three buttons, blocks until one is pressed
 // and answers which: 1 for the default button, 0 for the alternate, -1 for the other. An
-// absent label shows no button. The message is shown as plain text exactly as given: no
-// markup, no format arguments. While the panel is open the run loop is modal, so no timer
-// fires (see RunLoop).
+// absent label shows no button. Escape and the window's close button give the caller's
+// dismiss answer, the one that loses nothing (by default the default button's). The message is
+// shown as plain text exactly as given and in full, however long: no markup, no format
+// arguments. While the panel is open the run loop is modal, so no timer fires (see RunLoop).
 
 namespace platform {
 
@@ -23,6 +24,8 @@ struct AlertPanel {
     std::optional<std::string> defaultButton;
     std::optional<std::string> alternateButton;
     std::optional<std::string> otherButton;
+    // What Escape or closing the panel answers; one of the buttons shown.
+    int dismissAnswer = kAlertDefaultReturn;
 };
 
 // Puts a panel in front of the user and waits for the answer. Qt shows a QMessageBox; tests
@@ -44,7 +47,8 @@ class Beeper {
 int runAlertPanel(const std::string& title, const std::string& message,
                   const std::optional<std::string>& defaultButton,
                   const std::optional<std::string>& alternateButton = std::nullopt,
-                  const std::optional<std::string>& otherButton = std::nullopt);
+                  const std::optional<std::string>& otherButton = std::nullopt,
+                  int dismissAnswer = kAlertDefaultReturn);
 void beep();
 
 }  // namespace platform

@@ -47,6 +47,11 @@ struct Editor {
     bool repeats = false;
     bool sound = true;
     bool panel = true;
+
+    // The four matrices' settings, as a reminder takes them.
+    ReminderSettings settings() const {
+        return {.repeats = repeats, .relative = relative, .sound = sound, .alertPanel = panel};
+    }
 };
 
 inline int selectedTag(const platform::Matrix* matrix) {

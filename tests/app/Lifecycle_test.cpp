@@ -1,5 +1,6 @@
 // The end of the application, bringing the window back, and the info panel.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -44,6 +45,8 @@ TEST_F(LifecycleTest, QuittingWithRemindersBeepsAndAsks) {
     EXPECT_EQ(panel.defaultButton, "Quit");
     EXPECT_EQ(panel.alternateButton, "No");
     EXPECT_EQ(panel.otherButton, std::nullopt);
+    // Escape or closing the panel answers No, the answer that loses nothing.
+    EXPECT_EQ(panel.dismissAnswer, platform::kAlertAlternateReturn);
 
     // "No": everything goes on, and the window is back in front.
     EXPECT_EQ(app.reminders(), before);
@@ -149,13 +152,17 @@ TEST_F(LifecycleTest, TheInfoPanelLoadsOnFirstRequestAndIsReusedAfter) {
 // Points the bundle at a copy of the resources for the test's lifetime.
 class ScopedResourceCopy {
   public:
-    explicit ScopedResourceCopy(const char* leaveOut)
+    // Without the file `name`, or with `replacement` as its content when one is given.
+    explicit ScopedResourceCopy(const char* name, const char* replacement = nullptr)
         : dir_(std::filesystem::temp_directory_path() /
                ("chimora-resources-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(dir_);
         std::filesystem::copy(platform::Bundle::resourcePath(), dir_,
                               std::filesystem::copy_options::recursive);
-        std::filesystem::remove(dir_ / leaveOut);
+        std::filesystem::remove(dir_ / name);
+        if (replacement) {
+            std::ofstream(dir_ / name) << replacement;
+        }
         platform::Bundle::setResourcePathForTesting(dir_.string());
     }
     ~ScopedResourceCopy() {
@@ -182,6 +189,32 @@ TEST(InfoPanelMissing, EveryRequestAnswersNullAndShowsNothing) {
     EXPECT_EQ(infoPanelsShown(), panelsBefore);
     EXPECT_EQ(app.env.beeper.count, 0);
     EXPECT_TRUE(app.env.panels.shown().empty());
+}
+
+// A file that loads but connects no info panel: each request shows nothing and answers the
+// controller, and lets go of what it loaded, so the second holds no more than the first.
+TEST(InfoPanelUnconnected, EachRequestShowsNothingAndKeepsNoCopy) {
+    ScopedResourceCopy resources("InfoPanel.nib", R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><widget class="QDialog" name="notTheInfoPanel">
+ <widget class="QLabel" name="text"><property name="text"><string>Chimora</string></property></widget>
+</widget></ui>
+)");
+    LaunchedApp app;
+    ASSERT_TRUE(app.loaded());
+    // The widgets alive once what was let go of has been deleted.
+    const auto held = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QApplication::allWidgets().size();
+    };
+    const int shownBefore = infoPanelsShown();  // earlier tests' panels stay loaded
+
+    EXPECT_EQ(app.info->showInfoPanel(nullptr), app.info);
+    const auto afterFirst = held();
+    for (int request = 2; request <= 3; ++request) {
+        EXPECT_EQ(app.info->showInfoPanel(nullptr), app.info);
+        EXPECT_EQ(held(), afterFirst) << "request " << request;
+    }
+    EXPECT_EQ(infoPanelsShown(), shownBefore);
 }
 
 TEST_F(LifecycleTest, TheAboutMenuCommandShowsTheInfoPanel) {

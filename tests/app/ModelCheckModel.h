@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,7 @@
 // driver applies each action to the model and to the real controller and compares them.
 //
 // Instants are on the clock's elapsed() scale; the wall clock is that plus a fixed offset (the
-// model check never sets the wall clock apart). Time zone UTC, as the app's test fixture sets.
+// model check never sets the wall clock apart). Local time in the session's time zone.
 
 namespace app_test::model_check {
 
@@ -340,13 +341,62 @@ class Model {
         if (r.hr < 0 || r.hr > 23 || r.min < 0 || r.min > 59 || r.sec < 0 || r.sec > 60) {
             return std::nullopt;
         }
-        const auto today = static_cast<long long>(now + wallOffset);
-        const long long midnight = today / 86400 * 86400;  // UTC
-        long long at = midnight + r.hr * 3600LL + r.min * 60LL + r.sec;
-        for (int step = 0; step < 2 && at < today; ++step) {
-            at += 43200;
+        // 12 hours on the clock face at a time, at most twice: each step is a later reading of
+        // the local clock, found on the clock itself, so a change of daylight saving in between
+        // moves nothing.
+        const auto today = static_cast<long long>(std::floor(now + wallOffset));
+        const long long midnight = localMidnightReading(today);
+        long long at = 0;
+        for (int step = 0; step <= 2; ++step) {
+            at = firstInstantReading(midnight + (r.hr + 12LL * step) * 3600 + r.min * 60LL + r.sec);
+            if (at >= today) {
+                break;
+            }
         }
         return at - today;
+    }
+
+    // What the local clock reads at `t`, as seconds counted on a calendar without time zones.
+    static long long clockReading(long long t) {
+        const auto instant = static_cast<std::time_t>(t);
+        std::tm local{};
+        localtime_r(&instant, &local);
+        return t + local.tm_gmtoff;
+    }
+
+    // The reading of the local clock at the midnight that starts the local date of `t`: the
+    // civil date's day count (proleptic Gregorian, as in Hinnant's days_from_civil) times 86400.
+    static long long localMidnightReading(long long t) {
+        const auto instant = static_cast<std::time_t>(t);
+        std::tm local{};
+        localtime_r(&instant, &local);
+        const long long y = local.tm_year + 1900 - (local.tm_mon < 2 ? 1 : 0);
+        const long long m = local.tm_mon + 1;
+        const long long era = (y >= 0 ? y : y - 399) / 400;
+        const long long yearOfEra = y - era * 400;
+        const long long dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + local.tm_mday - 1;
+        const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+        return (era * 146097 + dayOfEra - 719468) * 86400;
+    }
+
+    // The first instant at which the local clock reads `reading` or later: the one instant that
+    // reads it on an ordinary day, the first of two where the clocks go back, and the jump where
+    // they go forward over it. Read off the clock a quarter of an hour at a time, and second by
+    // second across a quarter where the offset changes or the reading is reached.
+    static long long firstInstantReading(long long reading) {
+        const auto offset = [](long long t) { return clockReading(t) - t; };
+        long long t = reading - 15 * 3600;  // no zone is 15 hours ahead: the clock reads earlier
+        for (;;) {
+            const long long next = t + 900;
+            if (offset(t) != offset(next) || clockReading(next) >= reading) {
+                for (long long second = t + 1; second <= next; ++second) {
+                    if (clockReading(second) >= reading) {
+                        return second;
+                    }
+                }
+            }
+            t = next;
+        }
     }
 
     unsigned long long sequence_ = 0;

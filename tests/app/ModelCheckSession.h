@@ -51,7 +51,9 @@ using Tamper = std::function<void(LaunchedApp&)>;
 
 class Session {
   public:
-    Session(double wallStart, Tamper tamper) : app_(wallStart), tamper_(std::move(tamper)) {}
+    // The app launches in UTC; the session then runs in `zone`.
+    Session(double wallStart, Tamper tamper, const char* zone = "UTC")
+        : app_(wallStart), zone_(zone), tamper_(std::move(tamper)) {}
 
     const Statistics& statistics() const { return statistics_; }
 
@@ -573,6 +575,7 @@ class Session {
     }
 
     LaunchedApp app_;
+    ScopedTimeZone zone_;  // after app_: it overrides the app's UTC and is restored first
     Tamper tamper_;
     Statistics statistics_;
     Model model_;

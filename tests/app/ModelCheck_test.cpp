@@ -22,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ struct Scenario {
     std::uint64_t seed = 0;
     double wallStart = 0;
     Tamper tamper;
+    const char* zone = "UTC";
 };
 
 // Any time of day, from the seed, so that times of day already past and the turn of the day
@@ -44,8 +46,22 @@ Scenario scenarioFor(std::uint64_t seed, Tamper tamper = {}) {
     return {seed, kDefaultStart + random.below(86400), std::move(tamper)};
 }
 
+// Sessions in zones with daylight saving, starting on the day before the clocks change, at any
+// time of that day: Berlin's clocks skip 02:00-03:00 on 2026-03-29, Sydney's repeat 02:00-03:00
+// on 2026-04-05.
+Scenario changeNightScenarioFor(std::uint64_t seed, const char* zone) {
+    constexpr double kBerlinSaturdayMidnight = 1774652400.0;  // 2026-03-28 00:00 CET
+    constexpr double kSydneySaturdayMidnight = 1775221200.0;  // 2026-04-04 00:00 AEDT
+    Scenario scenario = scenarioFor(seed);
+    const double midnight = std::string_view(zone) == "Europe/Berlin" ? kBerlinSaturdayMidnight
+                                                                      : kSydneySaturdayMidnight;
+    scenario.wallStart = midnight + (scenario.wallStart - kDefaultStart);
+    scenario.zone = zone;
+    return scenario;
+}
+
 std::optional<Failure> runSession(const Scenario& scenario, const std::vector<Step>& steps) {
-    Session session(scenario.wallStart, scenario.tamper);
+    Session session(scenario.wallStart, scenario.tamper, scenario.zone);
     return session.run(steps);
 }
 
@@ -82,7 +98,8 @@ std::string report(const Scenario& scenario, std::size_t sessionLength, const Fa
     std::ostringstream out;
     out.precision(17);
     out << "model check failed: seed " << scenario.seed << " (" << sessionLength
-        << " steps, wall clock starting at " << scenario.wallStart << ")\n"
+        << " steps, wall clock starting at " << scenario.wallStart << " in " << scenario.zone
+        << ")\n"
         << "first seen after step " << first.step << ": " << first.what << "\n"
         << failure.what << "\nafter these " << steps.size() << " steps (shrunk):\n";
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -96,7 +113,7 @@ std::optional<std::string> check(const Scenario& scenario, int length) {
     const std::vector<Step> steps = generateSession(scenario.seed, length);
     std::optional<Failure> failure;
     {
-        Session session(scenario.wallStart, scenario.tamper);
+        Session session(scenario.wallStart, scenario.tamper, scenario.zone);
         failure = session.run(steps);
         const Statistics& s = session.statistics();
         std::cout << "  " << s.added << " reminders added, up to " << s.mostRows
@@ -130,9 +147,15 @@ std::uint64_t seedFor(int index) {
 class ModelCheck : public ::testing::TestWithParam<int> {};
 
 TEST_P(ModelCheck, RandomSessionMatchesTheModel) {
-    const Scenario scenario = scenarioFor(seedFor(GetParam()));
+    // Two sessions in UTC, one each across a spring and an autumn change of daylight saving.
+    const char* const zones[] = {"UTC", "UTC", "Europe/Berlin", "Australia/Sydney"};
+    const char* const zone = zones[GetParam()];
+    const std::uint64_t seed = seedFor(GetParam());
+    const Scenario scenario =
+        std::string_view(zone) == "UTC" ? scenarioFor(seed) : changeNightScenarioFor(seed, zone);
     const int length = stepsPerSession();
-    std::cout << "model check: seed " << scenario.seed << ", " << length << " steps\n";
+    std::cout << "model check: seed " << scenario.seed << ", " << length << " steps in " << zone
+              << "\n";
     if (const auto failure = check(scenario, length)) {
         ADD_FAILURE() << *failure;
     }

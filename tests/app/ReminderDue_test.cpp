@@ -54,6 +54,8 @@ TEST(DueCases, EachCombinationOfSoundPanelAndAnswer) {
             EXPECT_EQ(panel.defaultButton, "OK");
             EXPECT_EQ(panel.alternateButton, "Expire");
             EXPECT_EQ(panel.otherButton, "Delete");
+            // Escape or closing it answers OK: a repeating reminder keeps running.
+            EXPECT_EQ(panel.dismissAnswer, platform::kAlertDefaultReturn);
         } else {
             EXPECT_TRUE(app.env.panels.shown().empty());
         }

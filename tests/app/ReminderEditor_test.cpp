@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "LaunchedApp.h"
+#include "Reminder.h"
 
 namespace app_test {
 namespace {
@@ -109,6 +110,75 @@ TEST_F(EditorTest, LeavingAnEditedFieldOrPressingReturnEndsItsEdit) {
     EXPECT_TRUE(minutes->hasFocus());
     // The field's own action applies the same rule again, silently: one beep for the edit.
     EXPECT_EQ(app.env.beeper.count, 1);
+}
+
+// Add and Replace by their shortcuts leave the focus in the field: the edit still ends first,
+// with the same check, revert and beep, so the command reads only what the editor accepts.
+TEST_F(EditorTest, AddAndReplaceEndAnEditInProgressFirst) {
+    const struct {
+        const char* name;
+        int field;
+        const char* typed;
+    } fieldCases[] = {
+        {"hours 30", 0, "30"},
+        {"minutes 75", 1, "75"},
+        {"seconds -1", 2, "-1"},
+    };
+    platform::TextField* const fields[] = {ui.hoursField, ui.minutesField, ui.secondsField};
+    platform::Slider* const sliders[] = {ui.hoursSlider, ui.minutesSlider, ui.secondsSlider};
+    QApplication::setActiveWindow(ui.mainWindow->widget());
+    for (const bool replace : {false, true}) {
+        for (const auto& c : fieldCases) {
+            SCOPED_TRACE(std::string(replace ? "Replace, " : "Add, ") + c.name);
+            if (replace) {
+                app.add({.message = "old"});
+                app.clickRow(static_cast<int>(app.reminders().size()) - 1);
+            }
+            // A delay of 1:02:03 in the fields and sliders; then the bad value is typed.
+            app.compose({.message = "typed", .hours = 1, .minutes = 2, .seconds = 3});
+            for (int i = 0; i < 3; ++i) {
+                sliders[i]->setIntValue(i + 1);
+            }
+            const std::size_t rows = app.reminders().size();
+            app.forgetBeepsAndPanels();
+            QLineEdit* edit = lineEdit(fields[c.field]);
+            edit->setFocus();
+            edit->selectAll();
+            type(edit, c.typed);
+
+            app.choose(replace ? ui.replaceMenuItem : ui.addMenuItem);
+
+            EXPECT_EQ(fields[c.field]->stringValue(), "0" + std::to_string(c.field + 1));
+            EXPECT_EQ(app.env.beeper.count, 1);
+            EXPECT_TRUE(app.env.panels.shown().empty());
+            ASSERT_EQ(app.reminders().size(), replace ? rows : rows + 1);
+            const Reminder& made = *app.reminders()[replace ? rows - 1 : rows];
+            EXPECT_EQ(made.stringValue(), "typed");
+            int hr = -1;
+            int min = -1;
+            int sec = -1;
+            made.remainingTime(hr, min, sec);
+            EXPECT_EQ(hr * 3600 + min * 60 + sec, 3723);
+        }
+    }
+
+    // Delay, repeats, no panel, 00:00 and -1 typed in Seconds: refused as a zero delay, rather
+    // than a reminder that fires ten times a second for ever.
+    app.compose({.seconds = 0, .repeats = true, .panel = false});
+    for (platform::Slider* slider : sliders) {
+        slider->setIntValue(0);
+    }
+    const std::size_t rows = app.reminders().size();
+    app.forgetBeepsAndPanels();
+    QLineEdit* seconds = lineEdit(ui.secondsField);
+    seconds->setFocus();
+    seconds->selectAll();
+    type(seconds, "-1");
+    app.choose(ui.addMenuItem);
+    EXPECT_EQ(ui.secondsField->stringValue(), "00");
+    EXPECT_EQ(app.reminders().size(), rows);
+    ASSERT_EQ(app.env.panels.shown().size(), 1u);
+    EXPECT_EQ(app.env.panels.shown()[0].message, "Relative Delay time must be greater than zero!");
 }
 
 TEST_F(EditorTest, MovingASliderWritesItsFieldWithoutBeepOrSelection) {

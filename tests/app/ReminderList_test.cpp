@@ -35,7 +35,7 @@ struct AddCase {
     bool accepted;
 };
 
-TEST_F(ListTest, AddRefusesOnlyARelativeDelayOfZero) {
+TEST_F(ListTest, AddRefusesARelativeDelayOfZero) {
     const AddCase cases[] = {
         {"relative 00:00:00 refused", true, 0, 0, 0, false},
         {"midnight accepted", false, 0, 0, 0, true},
@@ -62,6 +62,44 @@ TEST_F(ListTest, AddRefusesOnlyARelativeDelayOfZero) {
             expectRefusal(app, "Relative Delay time must be greater than zero!");
             EXPECT_EQ(app.reminders().size(), before);
             EXPECT_EQ(ui.remindersTable->selectedRow(), selectedBefore);
+        }
+    }
+}
+
+// A paste of any length reaches the field whole; Add takes up to 10,000 characters (not bytes)
+// and refuses a longer message with its length and the limit, never cutting it.
+TEST_F(ListTest, AMessageIsTakenWholeUpToTheLimitAndRefusedPastIt) {
+    std::string atLimit;
+    for (int i = 0; i < 10000; ++i) {
+        atLimit += "\u00e9";  // two bytes in UTF-8
+    }
+    const struct {
+        const char* name;
+        std::string message;
+        const char* refusal;
+    } cases[] = {
+        {"10,000 characters", atLimit, nullptr},
+        {"10,001 characters", atLimit + "!",
+         "The message is too long: it has 10001 characters, and a reminder's message can have "
+         "at most 10000."},
+        {"a pasted megabyte", std::string(1024 * 1024, 'x'),
+         "The message is too long: it has 1048576 characters, and a reminder's message can have "
+         "at most 10000."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.compose({.message = ""});
+        lineEdit(ui.reminderMessageField)->insert(QString::fromStdString(c.message));
+        ASSERT_EQ(ui.reminderMessageField->stringValue(), c.message);
+        app.forgetBeepsAndPanels();
+        const std::size_t before = app.reminders().size();
+        app.press(ui.addButton);
+        if (c.refusal) {
+            expectRefusal(app, c.refusal);
+            EXPECT_EQ(app.reminders().size(), before);
+        } else {
+            ASSERT_EQ(app.reminders().size(), before + 1);
+            EXPECT_EQ(app.reminders().back()->stringValue(), c.message);
         }
     }
 }

@@ -118,11 +118,12 @@ TEST_F(TableTest, AFiredOneShotShowsExpiredAndZeroTime) {
 }
 
 TEST_F(TableTest, HoursAreShownInFull) {
-    // Add checks no ranges: a delay of 100 hours shows all its digits.
-    app.compose({.message = "long"});
-    ui.hoursField->setStringValue("100");
-    ui.secondsField->setStringValue("0");
-    app.press(ui.addButton);
+    // The editor offers at most 23 hours; a reminder set to 100 hours shows all its digits.
+    const Editor editor{.message = "long"};
+    const std::shared_ptr<Reminder> reminder = app.add(editor);
+    ASSERT_NE(reminder, nullptr);
+    reminder->setReminder(
+        100, 0, 0, [](platform::Timer&) {}, editor.settings(), editor.message);
     Cells cells(controller(), *ui.remindersTable);
     EXPECT_EQ(cells.text("time", 0), "100:00:00");
 }

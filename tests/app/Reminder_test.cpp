@@ -25,6 +25,13 @@ constexpr double kMidnight = 1767571200.0;
 constexpr double kMidnightAfter2038 = 2209075200.0;
 // 00:00 UTC on 2026-03-29, 01:00 CET in Berlin: one hour before the clocks go forward.
 constexpr double kBerlinSpringForwardMidnightUtc = 1774742400.0;
+// Saturday evenings before a change night: 21:00 CET on 2026-03-28 and 21:00 CEST on
+// 2026-10-24 in Berlin, 21:00 AEST on 2026-10-03 in Sydney (clocks go forward at 02:00).
+constexpr double kBerlinSpringSaturdayEvening = 1774728000.0;
+constexpr double kBerlinAutumnSaturdayEvening = 1792868400.0;
+constexpr double kSydneySpringSaturdayEvening = 1791025200.0;
+// 01:00 CEST on 2026-10-25 in Berlin, two hours before the clocks go back from 03:00 to 02:00.
+constexpr double kBerlinFallBackOneAm = 1792882800.0;
 
 // An action that counts its calls.
 struct Counter {
@@ -151,6 +158,34 @@ TEST(ReminderAbsolute, DelayUntilTheTimeOfDay) {
          "Europe/Berlin",
          kBerlinSpringForwardMidnightUtc,
          {3, 30, 0},
+         1.5 * kHour},
+        // Twelve hours on from 20:00 is 08:00 on the clock, though 11 or 13 hours pass.
+        {"clocks go forward overnight: still 08:00 on the clock",
+         "Europe/Berlin",
+         kBerlinSpringSaturdayEvening,
+         {8, 0, 0},
+         10 * kHour},
+        {"clocks go back overnight: still 08:00 on the clock",
+         "Europe/Berlin",
+         kBerlinAutumnSaturdayEvening,
+         {8, 0, 0},
+         12 * kHour},
+        {"southern spring: still 08:00 on the clock",
+         "Australia/Sydney",
+         kSydneySpringSaturdayEvening,
+         {8, 0, 0},
+         10 * kHour},
+        // 02:30 is skipped that night: due as the clocks jump from 02:00 to 03:00.
+        {"the skipped hour: due at the jump",
+         "Europe/Berlin",
+         kBerlinSpringForwardMidnightUtc,
+         {2, 30, 0},
+         1 * kHour},
+        // 02:30 comes twice that night: first in summer time, 1.5 hours after 01:00 CEST.
+        {"the repeated hour: the first of the two",
+         "Europe/Berlin",
+         kBerlinFallBackOneAm,
+         {2, 30, 0},
          1.5 * kHour},
     };
     for (const Case& c : cases) {

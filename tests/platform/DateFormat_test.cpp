@@ -180,12 +180,17 @@ TEST(ResolveTimeToday, DaylightSavingDays) {
     ASSERT_TRUE(noon.has_value());
     EXPECT_EQ(*noon, kSpringForwardNoon);
 
-    // 02:30 does not exist that day; it still resolves to an instant on that day rather than
-    // to no instant, and it is not before 01:30.
+    // 02:30 does not exist that day: it resolves to the instant the clocks jump, 03:00 CEST,
+    // the first at which the clock reads 02:30 or later.
     const auto missing = platform::resolveTimeToday("today 02:30:00", kSpringForwardNoon);
     ASSERT_TRUE(missing.has_value());
-    EXPECT_GT(*missing, *early);
-    EXPECT_EQ(platform::formatDate(*missing, "%d"), "29");
+    EXPECT_EQ(*missing, kSpringForwardMidnightUtc + 3600);
+    EXPECT_EQ(platform::formatDate(*missing, "%H:%M:%S"), "03:00:00");
+
+    // 02:30 comes twice in autumn: the first, in summer time (00:30 UTC), not the second.
+    const auto twice = platform::resolveTimeToday("today 02:30:00", kFallBackNoon);
+    ASSERT_TRUE(twice.has_value());
+    EXPECT_EQ(*twice, kFallBackNoon - 10.5 * 3600);
 
     // Every time that exists on either day formats back to itself.
     for (const double day : {kSpringForwardNoon, kFallBackNoon}) {

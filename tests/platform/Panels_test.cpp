@@ -3,6 +3,7 @@
 #include "platform/qt/QtPanels.h"
 
 #include <functional>
+#include <string>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,7 +11,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -121,41 +125,75 @@ TEST(QtPanelPresenterTest, EachButtonGivesItsAnswer) {
     }
 }
 
-TEST(QtPanelPresenterTest, EscapeAndCloseDoNothingWhenTheUserMustChoose) {
-    const int answer =
-        runPanel({"Chimora Warning", "Quit?", "Yes", "No", std::nullopt}, [](QMessageBox& box) {
-            pressEscape(box);
-            EXPECT_TRUE(box.isVisible());
-            box.close();
-            QApplication::processEvents();
-            EXPECT_TRUE(box.isVisible());
-            QAbstractButton* no = buttonLabelled(box, "No");
-            ASSERT_NE(no, nullptr);
-            no->click();
-        });
-    EXPECT_EQ(answer, platform::kAlertAlternateReturn);
-}
-
-TEST(QtPanelPresenterTest, EscapeOrCloseAnswerTheOnlyButton) {
+// Escape and the close button give the answer that loses nothing, each panel its own; a panel
+// with one button answers with it.
+TEST(QtPanelPresenterTest, EscapeOrCloseGiveThePanelsDismissAnswer) {
+    const struct {
+        const char* name;
+        AlertPanel panel;
+    } panels[] = {
+        {"due panel: OK, the reminder keeps running",
+         {"Chimora Reminder", "Tea", "OK", "Expire", "Delete", platform::kAlertDefaultReturn}},
+        {"quit panel: No, Chimora keeps running",
+         {"Chimora Warning", "Quit?", "Quit", "No", std::nullopt, platform::kAlertAlternateReturn}},
+        {"one-button warning: its button",
+         {"Chimora Warning", "Give a delay.", "OK", std::nullopt, std::nullopt}},
+    };
     const struct {
         const char* name;
         std::function<void(QMessageBox&)> dismiss;
-    } cases[] = {
+    } gestures[] = {
         {"escape", pressEscape},
         {"close", [](QMessageBox& box) { box.close(); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool closed = false;
-        const int answer =
-            runPanel({"Chimora Warning", "Give a delay.", "OK", std::nullopt, std::nullopt},
-                     [&](QMessageBox& box) {
-                         c.dismiss(box);
-                         closed = !box.isVisible();
-                     });
-        EXPECT_TRUE(closed);
-        EXPECT_EQ(answer, platform::kAlertDefaultReturn);
+    for (const auto& p : panels) {
+        for (const auto& g : gestures) {
+            SCOPED_TRACE(std::string(p.name) + ", " + g.name);
+            bool closed = false;
+            const int answer = runPanel(p.panel, [&](QMessageBox& box) {
+                g.dismiss(box);
+                QApplication::processEvents();
+                closed = !box.isVisible();
+            });
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(answer, p.panel.dismissAnswer);
+        }
     }
+}
+
+// A message of 1 MB, lines of words and one run with no space: the panel and its buttons stay
+// within the screen's available area, and the text shown, scrolling, is the whole message.
+TEST(QtPanelPresenterTest, AVeryLongMessageScrollsAndLeavesTheButtonsOnTheScreen) {
+    QString message;
+    for (int line = 0; message.size() < 512 * 1024; ++line) {
+        message +=
+            QStringLiteral("Line %1: remember to water the plants & <feed> the cat\n").arg(line);
+    }
+    message += QString(1024 * 1024 - message.size(), QLatin1Char('x'));
+    ASSERT_EQ(message.toUtf8().size(), 1024 * 1024);
+
+    const int answer = runPanel(
+        {"Chimora Reminder", message.toStdString(), "OK", "Expire", "Delete"},
+        [&](QMessageBox& box) {
+            const QRect available = box.screen()->availableGeometry();
+            EXPECT_TRUE(available.contains(box.frameGeometry()))
+                << "box " << box.frameGeometry().height();
+            ASSERT_EQ(box.buttons().size(), 3);
+            for (QAbstractButton* button : box.buttons()) {
+                const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+                EXPECT_TRUE(available.contains(onScreen)) << button->accessibleName().toStdString();
+            }
+            auto* view = box.findChild<QPlainTextEdit*>();
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(view->isVisible());
+            EXPECT_TRUE(view->isReadOnly());
+            EXPECT_EQ(view->toPlainText(), message);
+            EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+            QAbstractButton* expire = buttonLabelled(box, "Expire");
+            ASSERT_NE(expire, nullptr);
+            expire->click();
+        });
+    EXPECT_EQ(answer, platform::kAlertAlternateReturn);
 }
 
 TEST(QtPanelPresenterTest, APanelWithoutButtonsStillHasOneToCloseIt) {

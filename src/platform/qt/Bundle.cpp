@@ -117,6 +117,11 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name) {
 }
 
 Result<void> Bundle::loadNibNamed(std::string_view name, NibObject& owner) {
+    return loadNibNamed(name, owner, [] { return true; });
+}
+
+Result<void> Bundle::loadNibNamed(std::string_view name, NibObject& owner,
+                                  const std::function<bool()>& keep) {
     const auto path = pathForResource(name);
     if (!path) {
         return Failure{"The interface file \"" + std::string(name) +
@@ -126,7 +131,9 @@ Result<void> Bundle::loadNibNamed(std::string_view name, NibObject& owner) {
     if (!nib) {
         return Failure{nib.error()};
     }
-    keepLoaded(std::move(*nib));
+    if (keep()) {
+        keepLoaded(std::move(*nib));
+    }
     return {};
 }
 

@@ -201,22 +201,32 @@ TextField::TextField(QLineEdit* edit) : Control(edit), edit_(edit), label_(nullp
     // last ended. Merely passing through a field (Tab, a click elsewhere) edits nothing, so the
     // delegate hears nothing of it.
     QObject::connect(edit, &QLineEdit::textEdited, context(), [this] { edited_ = true; });
-    QObject::connect(edit, &QLineEdit::editingFinished, context(), [this] {
-        if (!edited_) {
-            return;
+    QObject::connect(edit, &QLineEdit::editingFinished, context(), [this] { editingEnded(); });
+}
+
+void TextField::editingEnded() {
+    if (!edited_) {
+        return;
+    }
+    edited_ = false;
+    if (delegate_) {
+        // An edit that ended because the focus moved on: while the delegate hears of it,
+        // selecting the field's text must not pull the focus back (see selectText).
+        const QLineEdit* const outer = fieldBeingLeft;
+        if (!edit_->hasFocus()) {
+            fieldBeingLeft = edit_;
         }
-        edited_ = false;
-        if (delegate_) {
-            // An edit that ended because the focus moved on: while the delegate hears of it,
-            // selecting the field's text must not pull the focus back (see selectText).
-            const QLineEdit* const outer = fieldBeingLeft;
-            if (!edit_->hasFocus()) {
-                fieldBeingLeft = edit_;
-            }
-            delegate_->textDidEndEditing(Notification{{{"NSFieldEditor", this}}});
-            fieldBeingLeft = outer;
-        }
-    });
+        delegate_->textDidEndEditing(Notification{{{"NSFieldEditor", this}}});
+        fieldBeingLeft = outer;
+    }
+}
+
+void TextField::endEditing() {
+    if (edit_ == nullptr || !edited_) {
+        return;
+    }
+    sendAction();
+    editingEnded();
 }
 
 TextField::TextField(QLabel* label) : Control(label), edit_(nullptr), label_(label) {

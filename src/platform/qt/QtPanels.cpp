@@ -1,11 +1,19 @@
 #include "platform/qt/QtPanels.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +48,64 @@ QWidget* ownerWindow() {
     return nullptr;
 }
 
+// A message up to this many characters may be shown in the box's own label, if it fits; a
+// longer one always goes to the scrolling view, which lays out only what is on screen.
+constexpr qsizetype kLongestLabelMessage = 2000;
+
+// Whether `text`, wrapped at word boundaries, fits the label within half the screen's
+// available height and no wider than the box's usual width.
+bool fitsInLabel(const QLabel& label, const QString& text, const QRect& available) {
+    if (text.size() > kLongestLabelMessage) {
+        return false;
+    }
+    const int width = std::min(available.width() / 2, 500);
+    const QRect needed = label.fontMetrics().boundingRect(QRect(0, 0, width, available.height()),
+                                                          Qt::TextWordWrap, text);
+    return needed.width() <= width && needed.height() <= available.height() / 2;
+}
+
+// Past this many characters without white space a text is no longer wrapped at words.
+constexpr qsizetype kLongestWord = 1000;
+
+qsizetype longestRunWithoutSpace(const QString& text) {
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Puts the message into the box. One that fits goes into the box's label; a longer one into
+// a read-only plain-text view in the label's place, wrapped anywhere if need be, at most half
+// the screen's available height and scrolling inside it, so the buttons stay on the screen and
+// the whole text can still be read.
+void showInFull(QMessageBox& box, const QString& message, const QRect& available) {
+    auto* const label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr || fitsInLabel(*label, message, available)) {
+        box.setText(message);
+        box.setAccessibleDescription(message);
+        return;
+    }
+    auto* const view = new QPlainTextEdit(&box);
+    view->setObjectName(QStringLiteral("chimora_panel_message"));
+    view->setAccessibleName(QStringLiteral("Message"));
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Words wrap at their boundaries; a long run without one would make the layout look for
+    // one again on every line, which takes seconds, so such a text wraps anywhere.
+    view->setWordWrapMode(longestRunWithoutSpace(message) > kLongestWord
+                              ? QTextOption::WrapAnywhere
+                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view->setPlainText(message);
+    view->setMinimumSize(std::min(available.width() * 3 / 5, 640), available.height() / 2);
+    view->setMaximumHeight(available.height() / 2);
+    // The layout hands back the label's old item, which is the caller's to delete.
+    delete box.layout()->replaceWidget(label, view);
+    label->hide();
+}
+
 }  // namespace
 
 int QtPanelPresenter::runAlertPanel(const AlertPanel& panel) {
@@ -53,22 +119,19 @@ int QtPanelPresenter::runAlertPanel(const AlertPanel& panel) {
     box->setWindowModality(Qt::ApplicationModal);
     box->setWindowTitle(fromUtf8(panel.title));
     box->setTextFormat(Qt::PlainText);
-    box->setText(fromUtf8(panel.message));
     box->setIcon(QMessageBox::NoIcon);
     if (const QIcon icon = QApplication::windowIcon(); !icon.isNull()) {
         box->setIconPixmap(icon.pixmap(48, 48));
     }
     box->setAccessibleName(fromUtf8(panel.title));
-    box->setAccessibleDescription(fromUtf8(panel.message));
 
     struct Choice {
         QAbstractButton* button;
         int answer;
     };
     std::vector<Choice> choices;
-    // Roles: the default button accepts; the others take the action role, which QMessageBox
-    // never picks as the Escape button, so with more than one button Escape and the close
-    // button do nothing.
+    // Roles: the default button accepts; the others take the action role. Escape and the close
+    // button are tied to one button below, whatever its role.
     const auto add = [&](const std::optional<std::string>& label, QMessageBox::ButtonRole role,
                          int answer) -> QPushButton* {
         if (!label) {
@@ -90,16 +153,30 @@ int QtPanelPresenter::runAlertPanel(const AlertPanel& panel) {
         box->setDefaultButton(defaultButton);
     }
 
-    // A box closed by its close button when it has a single button answers as that button.
-    int answer = choices.size() == 1 ? choices.front().answer : kAlertDefaultReturn;
+    // Escape and the close button press the button of the dismiss answer, or the first button
+    // when the panel shows none with that answer.
+    QAbstractButton* dismissButton = choices.front().button;
+    for (const Choice& choice : choices) {
+        if (choice.answer == panel.dismissAnswer) {
+            dismissButton = choice.button;
+        }
+    }
+    box->setEscapeButton(dismissButton);
+    const auto answerOf = [&choices](const QAbstractButton* b) {
+        for (const Choice& choice : choices) {
+            if (choice.button == b) {
+                return choice.answer;
+            }
+        }
+        return kAlertDefaultReturn;
+    };
+    int answer = answerOf(dismissButton);
     QObject::connect(box, &QMessageBox::buttonClicked, box,
-                     [&answer, &choices](QAbstractButton* b) {
-                         for (const Choice& choice : choices) {
-                             if (choice.button == b) {
-                                 answer = choice.answer;
-                             }
-                         }
-                     });
+                     [&answer, &answerOf](QAbstractButton* b) { answer = answerOf(b); });
+
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    showInFull(*box, fromUtf8(panel.message),
+               screen ? screen->availableGeometry() : QRect(0, 0, 800, 600));
 
     if (!programWasActive) {
         // Runs once the box is on screen, inside its modal loop.
