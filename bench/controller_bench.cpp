@@ -147,6 +147,27 @@ BENCHMARK(BM_RefreshTick)
     ->ArgsProduct({{10, 10'000, 100'000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
+// The same tick with ten reminders listed, the first with a 32,000-character message: a
+// message that does not change is not laid out again, so this costs what ten short ones do.
+void BM_RefreshTickLongMessage(benchmark::State& state) {
+    LaunchedApp app;
+    if (!app.launched()) {
+        state.SkipWithError(app.error.c_str());
+        return;
+    }
+    app.composeOneHour(std::string(32'000, 'm'));
+    app.add(1);
+    app.composeOneHour("Tea is ready");
+    app.add(9);
+    app.repaintAll();
+    for (auto _ : state) {
+        app.clock.advance(1.0);
+        app.controller->reloadData();
+        app.settle();
+    }
+}
+BENCHMARK(BM_RefreshTickLongMessage)->Unit(benchmark::kMicrosecond);
+
 // Allocated heap bytes: the main arena's blocks in use plus the blocks it mapped on its own.
 std::size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();

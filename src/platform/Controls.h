@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,11 +70,15 @@ class Control {
     int focusPolicyBeforeRefusing_ = -1;
 };
 
-// One radio cell of a Matrix: a QAbstractButton carrying the integer property "tag".
+// One radio cell of a Matrix: a QAbstractButton carrying the integer property "tag", which is
+// read once, when the cell is made.
 class Cell final : public Control {
   public:
     explicit Cell(QAbstractButton* button);
-    int tag() const;
+    int tag() const { return tag_; }
+
+  private:
+    const int tag_;
 };
 
 // Two or more radio cells told apart by tag. Its widget is the container of the cells.
@@ -126,6 +132,9 @@ class TextField final : public Control {
     // Ends an edit in progress (typing since editing last ended) exactly as Return would: the
     // field's action, then the delegate's textDidEndEditing. Does nothing otherwise.
     void endEditing();
+    // How long the caret of an editable field blinks after the user's last input in one, or
+    // after a field takes the focus (10 seconds unless set); then it stays on until the next.
+    static void setCaretBlinkTimeout(std::chrono::milliseconds timeout);
 
   private:
     // Editing has ended: tells the delegate if the user typed since it last ended.
@@ -135,6 +144,8 @@ class TextField final : public Control {
     QLabel* const label_;
     TextDelegate* delegate_ = nullptr;
     bool edited_ = false;  // typed in since editing last ended
+    // A label's text, digits as '0', that its size was last made to fit.
+    std::string measuredShape_;
 };
 
 // The integer conversion behind TextField::intValue, on UTF-8 text.
@@ -199,11 +210,13 @@ class TableColumn {
     const std::string& identifier() const { return identifier_; }
     int index() const { return index_; }
     void setDataCell(DataCell cell);
+    DataCell dataCell() const { return dataCell_; }
 
   private:
     TableView* table_;
     std::string identifier_;
     int index_;
+    DataCell dataCell_ = DataCell::text;
 };
 
 // A QTableView whose columns come from its "columnIdentifiers" and "columnTitles" string-list
@@ -221,6 +234,8 @@ class TableView final : public Control {
     // -1 when no row is selected.
     int selectedRow() const;
     // Leaves only `row` selected (-1: none); sends no action. `extend` is accepted as false only.
+    // selectedRow() tells the new row at once; the view shows it from the next pass of the event
+    // loop, unless the user chooses a row first.
     void selectRow(int row, bool byExtendingSelection);
     // Null when there is no such column.
     TableColumn* tableColumnWithIdentifier(std::string_view identifier) const;
@@ -232,9 +247,14 @@ class TableView final : public Control {
   private:
     friend class TableColumn;
     class Model;
+    // Hands the row chosen from code, if any, to the view's selection.
+    void applyPendingSelection();
+
     std::unique_ptr<Model> model_;
     std::vector<std::unique_ptr<TableColumn>> columns_;
     bool selectingFromCode_ = false;
+    // The row chosen from code (-1: none) that the view's selection has yet to get.
+    std::optional<int> pendingSelection_;
 };
 
 }  // namespace platform

@@ -101,9 +101,8 @@ TEST_F(AppTest, LaunchesIntoTheFirstEditorStateWithAnEmptyTable) {
 
     // The five image columns draw images; the message and the time draw text.
     for (const ReminderColumnInfo& info : kReminderColumns) {
-        const int index = ui.remindersTable->tableColumnWithIdentifier(info.identifier)->index();
-        EXPECT_EQ(ui.remindersTable->view()->itemDelegateForColumn(index) != nullptr,
-                  info.showsImage)
+        EXPECT_EQ(ui.remindersTable->tableColumnWithIdentifier(info.identifier)->dataCell(),
+                  info.showsImage ? platform::DataCell::image : platform::DataCell::text)
             << info.identifier;
     }
 

@@ -2,18 +2,22 @@
 // user's use of it does, with the control as sender.
 #include "platform/Controls.h"
 
+#include <chrono>
 #include <climits>
 #include <vector>
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleHints>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -270,6 +274,104 @@ TEST_F(TextFieldFocusTest, FocusLeavingAnEditedFieldTellsTheDelegate) {
     ASSERT_EQ(delegate.editors.size(), 1u);
     EXPECT_EQ(delegate.editors[0], &field);
     EXPECT_EQ(field.stringValue(), "7");
+}
+
+// Counts the events of one type that reach a widget.
+struct EventCounter final : QObject {
+    explicit EventCounter(QEvent::Type type) : type(type) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == type ? 1 : 0;
+        return false;
+    }
+    const QEvent::Type type;
+    int count = 0;
+};
+
+// Runs the event loop for `milliseconds`, or until `done` says so; whether `done` said so.
+template <typename Done>
+bool runEventLoop(int milliseconds, Done done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        if (done()) {
+            return true;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+TEST_F(TextFieldFocusTest, TheCaretStopsBlinkingAWhileAfterTheLastInputAndBlinksAgainOnIt) {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int desktopPeriod = hints->cursorFlashTime();
+    hints->setCursorFlashTime(100);
+    platform::TextField::setCaretBlinkTimeout(std::chrono::milliseconds(400));
+    EventCounter paints(QEvent::Paint);
+    edit->installEventFilter(&paints);
+    const auto paintsWithin = [&](int milliseconds) {
+        paints.count = 0;
+        runEventLoop(milliseconds, [] { return false; });
+        return paints.count;
+    };
+
+    edit->setFocus();
+    type(QStringLiteral("7"));
+    EXPECT_GE(paintsWithin(250), 2) << "the caret blinks while the user types";
+    EXPECT_TRUE(runEventLoop(3000, [hints] { return hints->cursorFlashTime() == 0; }));
+    EXPECT_EQ(paintsWithin(300), 0) << "the caret stopped blinking";
+
+    type(QStringLiteral("8"));
+    EXPECT_EQ(hints->cursorFlashTime(), 100);
+    EXPECT_GE(paintsWithin(250), 2) << "input makes the caret blink again";
+
+    edit->removeEventFilter(&paints);
+    platform::TextField::setCaretBlinkTimeout(std::chrono::seconds(10));
+    hints->setCursorFlashTime(desktopPeriod);
+}
+
+// A label that code writes (a clock ticking every second) keeps its size while its texts fit,
+// so a new text repaints the label and lays out nothing; a text that does not fit grows it.
+TEST(TextFieldTest, ALabelKeepsItsSizeForATextThatFitsAndGrowsForOneThatDoesNot) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("--:--:--"), &window);
+    QFont font(QStringLiteral("Monospace"), 26);
+    font.setBold(true);
+    label->setFont(font);
+    layout->addStretch();
+    layout->addWidget(label);
+    layout->addStretch();
+    platform::TextField clock(label);
+    window.show();
+    clock.setStringValue("09:05:03");
+    QApplication::processEvents();
+    const QSize kept = label->size();
+    EXPECT_GE(kept.width(), label->sizeHint().width());
+
+    EventCounter layouts(QEvent::LayoutRequest);
+    window.installEventFilter(&layouts);
+    EventCounter windowPaints(QEvent::Paint);
+    window.installEventFilter(&windowPaints);
+    EventCounter labelPaints(QEvent::Paint);
+    label->installEventFilter(&labelPaints);
+    for (const char* time : {"09:05:04", "11:11:11", "00:00:00", "23:59:59", "9:5:3"}) {
+        clock.setStringValue(time);
+        QApplication::processEvents();
+        EXPECT_GE(label->width(), label->sizeHint().width()) << time << " is cut";
+    }
+    EXPECT_EQ(layouts.count, 0);
+    EXPECT_EQ(windowPaints.count, 0) << "what lies behind the label is painted again";
+    EXPECT_GE(labelPaints.count, 5);
+    EXPECT_EQ(label->size(), kept);
+    EXPECT_EQ(clock.stringValue(), "9:5:3");
+
+    clock.setStringValue("a much longer text than a time");
+    QApplication::processEvents();
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
+    EXPECT_GE(label->height(), kept.height());
+    window.removeEventFilter(&layouts);
+    window.removeEventFilter(&windowPaints);
+    label->removeEventFilter(&labelPaints);
 }
 
 TEST(TextFieldTest, SelectTextSelectsEverythingAndTakesTheFocus) {

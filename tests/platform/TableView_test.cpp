@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -124,12 +126,48 @@ TEST_F(TableViewTest, SelectRowSelectsOneRowAndSendsNoAction) {
     EXPECT_EQ(table->selectedRow(), 3);
     table->selectRow(1, false);
     EXPECT_EQ(table->selectedRow(), 1);
+    QApplication::processEvents();
     EXPECT_EQ(widget.selectionModel()->selectedRows().size(), 1);
     table->selectRow(99, false);
     EXPECT_EQ(table->selectedRow(), 1);
     table->selectRow(-1, false);
     EXPECT_EQ(table->selectedRow(), -1);
     EXPECT_TRUE(senders.empty());
+}
+
+TEST_F(TableViewTest, RowsSelectedFromCodeReachTheViewOncePerPassOfTheEventLoop) {
+    int currentChanges = 0;
+    QObject::connect(widget.selectionModel(), &QItemSelectionModel::currentChanged, &widget,
+                     [&currentChanges] { ++currentChanges; });
+    table->selectRow(1, false);
+    table->selectRow(3, false);
+    table->selectRow(2, false);
+    EXPECT_EQ(table->selectedRow(), 2);
+    EXPECT_EQ(currentChanges, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(currentChanges, 1);
+    const QModelIndexList rows = widget.selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].row(), 2);
+
+    // A row chosen from code that is gone by the time it would reach the view selects none.
+    table->selectRow(4, false);
+    source.messages.resize(3);
+    table->reloadData();
+    EXPECT_EQ(table->selectedRow(), -1);
+    QApplication::processEvents();
+    EXPECT_EQ(table->selectedRow(), -1);
+    EXPECT_TRUE(widget.selectionModel()->selectedRows().isEmpty());
+    EXPECT_TRUE(senders.empty());
+}
+
+TEST_F(TableViewTest, TheUsersClickWinsOverARowChosenFromCodeJustBefore) {
+    table->selectRow(4, false);
+    click(1);
+    EXPECT_EQ(table->selectedRow(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(table->selectedRow(), 1);
+    EXPECT_EQ(senders.size(), 1u);
 }
 
 TEST_F(TableViewTest, ReloadKeepsTheSelectedRowIndexWithoutSendingTheAction) {
@@ -174,6 +212,51 @@ TEST_F(TableViewTest, MovingTheSelectionWithTheKeyboardSendsTheAction) {
     EXPECT_EQ(table->selectedRow(), 1);
     ASSERT_EQ(senders.size(), 1u);
     EXPECT_EQ(senders[0], table.get());
+}
+
+// Collects what the viewport is asked to paint.
+struct PaintedRegion final : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+    QRegion region;
+};
+
+TEST_F(TableViewTest, AReloadRepaintsOnlyTheCellsWhoseValueChanged) {
+    PaintedRegion painted;
+    widget.viewport()->installEventFilter(&painted);
+    QApplication::processEvents();
+
+    // Nothing changed: the visible cells are asked again, and nothing is painted.
+    painted.region = {};
+    const int before = source.valueCalls;
+    table->reloadData();
+    QApplication::processEvents();
+    EXPECT_GT(source.valueCalls, before);
+    EXPECT_TRUE(painted.region.isEmpty()) << painted.region.boundingRect().height();
+
+    // One message changed (it is the value of each column of its row): its row alone is painted.
+    source.messages[2] = "changed";
+    table->reloadData();
+    QApplication::processEvents();
+    const QRect changed = widget.visualRect(cell(2, 0));
+    EXPECT_TRUE(painted.region.intersects(changed));
+    EXPECT_FALSE(painted.region.intersects(widget.visualRect(cell(1, 0))));
+    EXPECT_FALSE(painted.region.intersects(widget.visualRect(cell(3, 0))));
+
+    // What counts is what was painted last, also when the view painted on its own meanwhile: a
+    // value that went back to the one of the last reload is painted again.
+    source.messages[2] = "in between";
+    widget.viewport()->repaint();
+    source.messages[2] = "changed";
+    painted.region = {};
+    table->reloadData();
+    QApplication::processEvents();
+    EXPECT_TRUE(painted.region.intersects(changed));
+    widget.viewport()->removeEventFilter(&painted);
 }
 
 TEST_F(TableViewTest, ColumnsComeFromTheViewsIdentifiersExactly) {
@@ -226,10 +309,16 @@ TEST_F(TableViewTest, AnImageColumnShowsTheImageCentredAndNamesItForScreenReader
     ASSERT_NE(source.image, nullptr);
     widget.setColumnWidth(1, 80);
     table->reloadData();
+    QCoreApplication::processEvents();
     // As a text column draws it: the image at the start of the cell, as an icon beside text.
+    const auto isRed = [](const QColor& c) { return c.red() > 200 && c.green() < 60; };
     const QImage asText = paintedCell(0, 1);
-    const QColor textCentre = asText.pixelColor(asText.width() / 2, asText.height() / 2);
-    EXPECT_FALSE(textCentre.red() > 200 && textCentre.green() < 60);
+    bool redAtStart = false;
+    for (int x = 0; x < 24; ++x) {
+        redAtStart = redAtStart || isRed(asText.pixelColor(x, asText.height() / 2));
+    }
+    EXPECT_TRUE(redAtStart) << "the image is not drawn at the start of a text column";
+    EXPECT_FALSE(isRed(asText.pixelColor(asText.width() / 2, asText.height() / 2)));
 
     table->tableColumnWithIdentifier("valid")->setDataCell(platform::DataCell::image);
 

@@ -6,17 +6,24 @@
 // the action.
 #include "platform/Controls.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleHints>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -82,11 +89,7 @@ void Control::sendAction() {
 
 // ---- Cell and Matrix
 
-Cell::Cell(QAbstractButton* button) : Control(button) {}
-
-int Cell::tag() const {
-    return object()->property("tag").toInt();
-}
+Cell::Cell(QAbstractButton* button) : Control(button), tag_(button->property("tag").toInt()) {}
 
 namespace {
 
@@ -97,6 +100,67 @@ const QLineEdit* fieldBeingLeft = nullptr;
 QAbstractButton* buttonOf(const Cell& cell) {
     return static_cast<QAbstractButton*>(cell.object());
 }
+
+// Stops the text caret blinking once the user has left the fields alone for a while, and
+// starts it again at their next input, as the desktop's own cursor-blink timeout does: a
+// blinking caret repaints its field twice a second for as long as the window is open. The
+// blink period is the application's one style hint, which every line edit follows; the
+// desktop's period is put back as it was, and a desktop that does not blink stays so.
+class CaretBlink final : public QObject {
+  public:
+    static CaretBlink& instance() {
+        static QPointer<CaretBlink> blink;
+        if (!blink) {
+            blink = new CaretBlink(QCoreApplication::instance());
+        }
+        return *blink;
+    }
+
+    void setTimeout(std::chrono::milliseconds timeout) {
+        timer_.setInterval(timeout);
+        if (timer_.isActive()) {
+            timer_.start();
+        }
+    }
+
+    // Input in a field, or the focus reaching one: the caret blinks again, for a while.
+    void inputArrived() {
+        if (blinkPeriod_ >= 0) {
+            QGuiApplication::styleHints()->setCursorFlashTime(blinkPeriod_);
+            blinkPeriod_ = -1;
+        }
+        timer_.start();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::InputMethod:
+            case QEvent::MouseButtonPress:
+            case QEvent::FocusIn:
+                inputArrived();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    explicit CaretBlink(QObject* parent) : QObject(parent) {
+        timer_.setSingleShot(true);
+        timer_.setInterval(std::chrono::seconds(10));
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            blinkPeriod_ = QGuiApplication::styleHints()->cursorFlashTime();
+            QGuiApplication::styleHints()->setCursorFlashTime(0);
+        });
+    }
+
+    QTimer timer_;
+    // The desktop's blink period while the blinking is stopped; -1 while the caret blinks.
+    int blinkPeriod_ = -1;
+};
 
 }  // namespace
 
@@ -191,6 +255,7 @@ void Matrix::selectCell(Cell* cell) {
 // ---- TextField
 
 TextField::TextField(QLineEdit* edit) : Control(edit), edit_(edit), label_(nullptr) {
+    edit->installEventFilter(&CaretBlink::instance());
     // Return ends editing whether or not the text changed (Qt says so just before it reports
     // the end of editing).
     QObject::connect(edit, &QLineEdit::returnPressed, context(), [this] {
@@ -246,9 +311,59 @@ void TextField::setStringValue(std::string_view text) {
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (edit_) {
         edit_->setText(value);
-    } else {
-        label_->setText(value);
+        return;
     }
+    label_->setText(value);
+    // A label keeps the largest size its texts have needed: a text that fits repaints the label
+    // alone, while a label free to change size makes its whole window lay itself out again (a
+    // clock that ticks every second would do so every second). A text that needs more room
+    // grows it, so nothing is cut. A label that wraps its lines sizes to its width as usual.
+    if (label_->wordWrap() || !label_->parentWidget()) {
+        return;
+    }
+    // Measuring text costs as much as painting it. The size is made to fit the text with each
+    // of its digits as wide as the font's widest, so a text that differs only in its digits
+    // (the next second) fits without being measured.
+    std::string shape(text);
+    std::replace_if(
+        shape.begin(), shape.end(), [](char c) { return c >= '1' && c <= '9'; }, '0');
+    if (shape == measuredShape_) {
+        return;
+    }
+    measuredShape_ = std::move(shape);
+    const QFontMetrics metrics(label_->font());
+    QChar widestDigit = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widestDigit)) {
+            widestDigit = QChar(digit);
+        }
+    }
+    QString widest = value;
+    for (QChar& c : widest) {
+        if (c >= u'0' && c <= u'9') {
+            c = widestDigit;
+        }
+    }
+    QSize needed = label_->sizeHint();
+    needed.rwidth() +=
+        std::max(0, metrics.horizontalAdvance(widest) - metrics.horizontalAdvance(value));
+    const QSize kept =
+        label_->minimumSize() == label_->maximumSize() ? label_->minimumSize() : QSize(0, 0);
+    if (needed.width() > kept.width() || needed.height() > kept.height()) {
+        label_->setFixedSize(needed.expandedTo(kept));
+    }
+    // Over a plain background of the same colour, the label paints that background itself, so
+    // a new text repaints the label and not what lies behind it as well.
+    const QWidget* const parent = label_->parentWidget();
+    const QBrush& behind = parent->palette().brush(parent->backgroundRole());
+    if (!label_->autoFillBackground() && behind.isOpaque() &&
+        behind == label_->palette().brush(label_->backgroundRole())) {
+        label_->setAutoFillBackground(true);
+    }
+}
+
+void TextField::setCaretBlinkTimeout(std::chrono::milliseconds timeout) {
+    CaretBlink::instance().setTimeout(timeout);
 }
 
 void TextField::selectText() {

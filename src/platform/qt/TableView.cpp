@@ -1,12 +1,19 @@
 // TableView over a QTableView: a model that asks the data source for every cell it is asked
 // for, a delegate that centres images, and the click action.
 //
-// Cost: a reload of an unchanged row count only tells the view that its cells changed, so
-// the view repaints what is visible and asks for nothing else; a changed row count resets the
-// model. Rows have one fixed height, so the view never measures rows it does not show.
+// Cost: a reload asks the data source again for the cells in sight and has the view repaint
+// only those whose value differs from what it last painted there; a changed row count grows
+// or shrinks the table at its end, after which the view lays out and repaints what it shows.
+// Rows have one fixed height, so the view never measures rows it does not show. A row
+// selected from code reaches Qt's selection model once per pass of the event loop (selecting
+// a row makes the view work out row positions that every insert invalidates), while
+// selectedRow() answers at once.
 #include "platform/Controls.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <utility>
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -21,10 +28,22 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include "platform/Image.h"
 
 namespace platform {
+
+namespace {
+
+// What the view last painted in each cell of the rows in sight, by row and column: the item
+// delegate sets `painting` while it paints a cell, and the model notes what it hands out then.
+struct PaintedCells {
+    bool painting = false;
+    std::map<std::pair<int, int>, CellValue> values;
+};
+
+}  // namespace
 
 // The view's model. It keeps only the row count, which a Qt model must not change between
 // the signals that announce a change: the count is taken afresh on each reload.
@@ -32,8 +51,17 @@ class TableView::Model final : public QAbstractTableModel {
   public:
     Model(TableView& table, QTableView* view) : table_(table), view_(view) {}
 
-    // Draws `column` with the image cell, or with the view's own delegate.
-    void setImageColumn(int column, bool images);
+    // Whether `column` draws with the image cell: an image alone in a cell is centred.
+    bool isImageColumn(int column) const {
+        return column >= 0 && column < columnCount() &&
+               table_.columns_[static_cast<size_t>(column)]->dataCell() == DataCell::image;
+    }
+    // Draws every visible cell again.
+    void redraw() {
+        if (view_) {
+            view_->viewport()->update();
+        }
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : rows_;
@@ -63,6 +91,9 @@ class TableView::Model final : public QAbstractTableModel {
             return;
         }
         const CellValue value = cellValue(index);
+        if (painted_.painting) {
+            painted_.values[{index.row(), index.column()}] = value;
+        }
         for (QModelRoleData& roleData : roleDataSpan) {
             if (isCellRole(roleData.role())) {
                 roleData.setData(valueForRole(value, roleData.role()));
@@ -84,13 +115,14 @@ class TableView::Model final : public QAbstractTableModel {
     void setDataSource(TableDataSource* source) { source_ = source; }
     void setTitles(QStringList titles) { titles_ = std::move(titles); }
 
-    // Asks the data source for the row count, and has the view ask for its visible cells again.
+    // Asks the data source for the row count, and for the cells in sight to repaint those that
+    // changed.
     void reload() {
         const int rows = source_ ? std::max(0, source_->numberOfRowsInTableView(table_)) : 0;
         // A changed count grows or shrinks the table at its end rather than resetting it: a reset
         // makes the view forget and rebuild every row (its cost grows with the list), while the
-        // rows' contents are asked for again below anyway. Rows keep their indexes, and so does
-        // the selection.
+        // rows' contents are compared below anyway. Rows keep their indexes, and so does the
+        // selection.
         if (rows > rows_) {
             beginInsertRows(QModelIndex(), rows_, rows - 1);
             rows_ = rows;
@@ -99,13 +131,50 @@ class TableView::Model final : public QAbstractTableModel {
             beginRemoveRows(QModelIndex(), rows, rows_ - 1);
             rows_ = rows;
             endRemoveRows();
+        } else if (!refreshQueued_) {
+            refreshChangedCells();
+            return;
         }
-        if (rows_ > 0 && columnCount() > 0) {
-            // One change over the whole table costs the same as one cell: the view repaints its
-            // viewport, which asks only for the visible cells.
-            emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+        // Rows came or went: the rows in sight are known only once the view has laid itself out
+        // again, and a run of adds compares them once, not once per add.
+        if (!refreshQueued_) {
+            refreshQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                refreshQueued_ = false;
+                refreshChangedCells();
+            });
         }
     }
+
+    // Asks the data source for every cell of the rows in sight and marks for repainting those
+    // whose value is not the one last painted there. What is out of sight is painted afresh
+    // when it comes into sight, so nothing is kept for it.
+    void refreshChangedCells() {
+        const int columns = columnCount();
+        const int height = view_ ? view_->viewport()->height() : 0;
+        int first = height > 0 && rows_ > 0 ? view_->rowAt(0) : -1;
+        int last = first < 0 ? -1 : view_->rowAt(height - 1);
+        if (first >= 0 && last < 0) {
+            last = rows_ - 1;
+        }
+        std::erase_if(painted_.values, [first, last](const auto& entry) {
+            return entry.first.first < first || entry.first.first > last;
+        });
+        for (int row = first; row >= 0 && row <= last; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const QModelIndex at = index(row, column);
+                CellValue value = cellValue(at);
+                const auto shown = painted_.values.find({row, column});
+                if (shown != painted_.values.end() && shown->second == value) {
+                    continue;
+                }
+                painted_.values[{row, column}] = std::move(value);
+                emit dataChanged(at, at);
+            }
+        }
+    }
+
+    PaintedCells& paintedCells() const { return painted_; }
 
     // The left button is down in the viewport: a selection change now is a click's, whose action
     // is sent when the button goes up.
@@ -118,9 +187,15 @@ class TableView::Model final : public QAbstractTableModel {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
+                // The user's click decides the selection, not a row chosen from code before it.
+                table_.pendingSelection_.reset();
                 if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                     mouseDown_ = true;
                 }
+                break;
+            case QEvent::KeyPress:
+                // A move with the keyboard starts from the row chosen from code.
+                table_.applyPendingSelection();
                 break;
             case QEvent::MouseButtonRelease:
                 if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && mouseDown_) {
@@ -189,22 +264,36 @@ class TableView::Model final : public QAbstractTableModel {
     QStringList titles_;
     int rows_ = 0;
     bool mouseDown_ = false;
-    QPointer<QStyledItemDelegate> imageCell_;  // owned by the view; made for the first image column
+    bool refreshQueued_ = false;
+    mutable PaintedCells painted_;
 };
 
 namespace {
 
-// An image column's cells: one that holds only an image shows it centred; any other as the
-// style draws it.
+// Draws every cell as the style does, except that a cell of an image column that holds only an
+// image shows the image centred. It lets the model note the values it paints.
 class CenteredImageDelegate final : public QStyledItemDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    CenteredImageDelegate(QObject* parent, PaintedCells& painted,
+                          std::function<bool(int column)> isImageColumn)
+        : QStyledItemDelegate(parent),
+          painted_(painted),
+          isImageColumn_(std::move(isImageColumn)) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        painted_.painting = true;
+        paintCell(painter, option, index);
+        painted_.painting = false;
+    }
+
+  private:
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        if (!(opt.features & QStyleOptionViewItem::HasDecoration) ||
+        if (!isImageColumn_(index.column()) ||
+            !(opt.features & QStyleOptionViewItem::HasDecoration) ||
             (opt.features & QStyleOptionViewItem::HasDisplay)) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -221,23 +310,17 @@ class CenteredImageDelegate final : public QStyledItemDelegate {
             (opt.state & QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled;
         icon.paint(painter, target, Qt::AlignCenter, mode);
     }
+
+    PaintedCells& painted_;
+    const std::function<bool(int column)> isImageColumn_;
 };
 
 }  // namespace
 
-void TableView::Model::setImageColumn(int column, bool images) {
-    if (!view_) {
-        return;
-    }
-    if (images && !imageCell_) {
-        imageCell_ = new CenteredImageDelegate(view_);
-    }
-    view_->setItemDelegateForColumn(column, images ? imageCell_.data() : nullptr);
-}
-
 void TableColumn::setDataCell(DataCell cell) {
+    dataCell_ = cell;
     if (table_ != nullptr) {
-        table_->model_->setImageColumn(index_, cell == DataCell::image);
+        table_->model_->redraw();
     }
 }
 
@@ -287,6 +370,9 @@ TableView::TableView(QTableView* view)
     header->setVisible(!designed->isHidden());
     view->setHorizontalHeader(header);
     view->setModel(model_.get());
+    view->setItemDelegate(new CenteredImageDelegate(
+        view, model_->paintedCells(),
+        [model = model_.get()](int column) { return model->isImageColumn(column); }));
 
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -302,11 +388,17 @@ TableView::TableView(QTableView* view)
     rows->hide();
 
     view->viewport()->installEventFilter(model_.get());
+    view->installEventFilter(model_.get());
     // A selection that the user moves with the keyboard sends the action; a click sends it on
-    // release (see the event filter); changes from code and reloads send nothing.
+    // release (see the event filter); changes from code and reloads send nothing. The user's
+    // choice, by any means, wins over a row chosen from code that has not reached Qt yet.
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, context(),
                      [this] {
-                         if (!selectingFromCode_ && !model_->isMouseDown()) {
+                         if (selectingFromCode_) {
+                             return;
+                         }
+                         pendingSelection_.reset();
+                         if (!model_->isMouseDown()) {
                              sendAction();
                          }
                      });
@@ -317,6 +409,7 @@ TableView::~TableView() {
     // The view may outlive this wrapper; it must not keep pointing at the model that goes.
     if (const QPointer<QTableView> view = model_->view()) {
         view->viewport()->removeEventFilter(model_.get());
+        view->removeEventFilter(model_.get());
         view->setModel(nullptr);
     }
 }
@@ -334,6 +427,15 @@ void TableView::reloadData() {
     const int selected = selectedRow();
     selectingFromCode_ = true;
     model_->reload();
+    if (pendingSelection_) {
+        // Qt's selection is set when the chosen row reaches it; until then it is the row index
+        // that stays, as long as the row exists.
+        if (*pendingSelection_ >= model_->rowCount()) {
+            pendingSelection_ = -1;
+        }
+        selectingFromCode_ = false;
+        return;
+    }
     // The same row index stays selected if it still exists; otherwise no row is (the view
     // would otherwise select the row that became current when the selected one went away).
     if (selected >= 0 && selected < model_->rowCount()) {
@@ -349,6 +451,9 @@ void TableView::reloadData() {
 }
 
 int TableView::selectedRow() const {
+    if (pendingSelection_) {
+        return *pendingSelection_;
+    }
     const QItemSelection selection = view()->selectionModel()->selection();
     for (const QItemSelectionRange& range : selection) {
         if (range.isValid() && !range.isEmpty()) {
@@ -364,9 +469,23 @@ void TableView::selectRow(int row, bool byExtendingSelection) {
     if (row >= model_->rowCount()) {
         return;
     }
+    // A run of adds, each selecting its new row, reaches Qt once, with the last row chosen.
+    const bool queued = pendingSelection_.has_value();
+    pendingSelection_ = std::max(row, -1);
+    if (!queued) {
+        QTimer::singleShot(0, context(), [this] { applyPendingSelection(); });
+    }
+}
+
+void TableView::applyPendingSelection() {
+    if (!pendingSelection_) {
+        return;
+    }
+    const int row = *pendingSelection_;
+    pendingSelection_.reset();
     QItemSelectionModel* selection = view()->selectionModel();
     selectingFromCode_ = true;
-    if (row < 0) {
+    if (row < 0 || row >= model_->rowCount()) {
         selection->clear();
     } else {
         selection->setCurrentIndex(model_->index(row, 0),
