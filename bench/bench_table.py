@@ -4,8 +4,10 @@
     bench_table.py RESULTS_DIR
 
 RESULTS_DIR holds the benchmark programs' JSON output (<program>.json), process.txt (one line
-per whole-process run: "<program> key=value ...") and machine.txt. Figures are printed beside
-the targets they are meant to meet; nothing is checked.
+per whole-process run: "<what> <program> key=value ...", the keys those of window_probe and of
+the run's setting, bus= or reminders=) and machine.txt. Each whole-process figure of Chimora is
+printed as a ratio to its floor's, measured in the same run; figures are printed beside the
+targets they are meant to meet, and nothing is checked.
 """
 import json
 import os
@@ -32,8 +34,9 @@ def load_process_runs(results):
                 words = line.split()
                 if not words:
                     continue
-                fields = dict(w.split("=", 1) for w in words[1:] if "=" in w)
-                runs.setdefault(words[0], []).append(fields)
+                name = " ".join(w for w in words if "=" not in w)
+                fields = dict(w.split("=", 1) for w in words if "=" in w)
+                runs.setdefault(name, []).append(fields)
     return runs
 
 
@@ -68,8 +71,8 @@ def main():
     section("Reminders falling due (system clock, timerfd, Qt event loop)")
     name = "BM_ReminderLateness100Spaced20ms/iterations:1"
     rows.append(("  100 reminders 20 ms apart: lateness median",
-                 ms(counter(name, "median_us", 1e-3)), "< 0.5 ms"))
-    rows.append(("  ... p99", ms(counter(name, "p99_us", 1e-3)), "< 2 ms"))
+                 ms(counter(name, "median_us", 1e-3)), "<= 0.5 ms"))
+    rows.append(("  ... p99", ms(counter(name, "p99_us", 1e-3)), "<= 2 ms"))
     rows.append(("  ... max", ms(counter(name, "max_us", 1e-3)), ""))
     name = "BM_Reminders1000DueInOneSecond/iterations:5"
     rows.append(("  1,000 due in one second: first due to last fired (median of 5)",
@@ -89,13 +92,16 @@ def main():
         if ticks[10] and ticks[100000]:
             rows.append(("  ... tick with 100,000 / tick with 10",
                          f"{ticks[100000] / ticks[10]:.2f}x", "about 1x"))
+    long_tick = timed("BM_RefreshTickLongMessage")
+    rows.append(("  refresh tick, changes painted: 10 with a 32,000-character message",
+                 ms(long_tick), "same as 10"))
     for count, label in ((10000, "10,000"), (100000, "100,000")):
         name = f"BM_Add/{count}/iterations:3"
         add = timed(name)
         figure = "n/a" if add is None else \
             f"{add / 1000:.3f} s ({add * 1000 / count:.1f} us each)"
         rows.append((f"  add {label} reminders (relative 1 h), mean of 3", figure,
-                     "well under 1 s" if count == 100000 else ""))
+                     "< 0.3 s" if count == 100000 else "a tenth of 100,000"))
     per = counter("BM_Add/100000/iterations:3", "bytes_per_reminder")
     rows.append(("  heap per reminder, empty message (of 100,000)",
                  "n/a" if per is None else f"{per:.0f} B", "< 1024 B"))
@@ -117,41 +123,41 @@ def main():
     rows.append(("  load and release a file the size of the main window",
                  ms(timed("BM_NibLoad")), ""))
 
-    section("Whole process under Xvfb (medians, runs alternating)")
-    app = runs.get("chimora", [])
-    base = runs.get("minimal", [])
+    section("Whole process under Xvfb, beside its floor in the same run (medians)")
 
-    def median(samples, key, scale=1.0):
-        values = [float(s[key]) * scale for s in samples if key in s]
+    def samples(name, **setting):
+        return [r for r in runs.get(name, [])
+                if all(r.get(k) == v for k, v in setting.items())]
+
+    def median(found, key, scale=1.0):
+        values = [float(r[key]) * scale for r in found if key in r]
         return statistics.median(values) if values else None
 
-    count = min(len(app), len(base))
-    for key, label, unit, scale, target in (
-            ("startup_s", "exec to window mapped", "ms", 1e3, "< 1.2x"),
-            ("maxrss_kib", "peak RSS (ru_maxrss)", "MB", 1 / 1024, "< 1.2x")):
-        a, b = median(app, key, scale), median(base, key, scale)
-        figure = "n/a" if a is None or b is None else \
-            f"{a:.1f} / {b:.1f} {unit} = {a / b:.2f}x"
-        rows.append((f"  {label}: chimora / empty Qt window ({count} runs)", figure, target))
-    idle_runs = [(program, s) for program in ("idle-minimal", "idle-chimora")
-                 for s in runs.get(program, [])]
-    if not idle_runs:
-        rows.append(("  CPU while idle", "n/a", ""))
-    for program, s in idle_runs:
-        label = "chimora" if program == "idle-chimora" else "empty Qt window"
-        if "idle_s" not in s:
-            rows.append((f"  CPU while idle, {label}", "n/a", ""))
-            continue
-        span = float(s["idle_s"])
-        sched = float(s["idle_cpu_sched_s"]) * 1e3
-        stat = float(s["idle_cpu_stat_s"]) * 1e3
-        if "reminders" in s:
-            n = int(s["reminders"])
-            label += f", {n} reminders counting down" if n else ", empty list"
-        rows.append((f"  CPU in {span:g} s idle, {label}",
-                     f"{sched:.1f} ms ({sched * 60 / span:.1f} ms/min); "
-                     f"utime+stime {stat:.0f} ms",
-                     "< 20 ms/min" if program == "idle-chimora" else ""))
+    def versus(label, app, floor, key, unit, scale, target):
+        a, b = median(app, key, scale), median(floor, key, scale)
+        if a is None or b is None:
+            figure = "n/a"
+        else:
+            ratio = f"{a / b:.2f}x" if b > 0 else "n/a"
+            figure = f"{a:.1f} / {b:.1f} {unit} = {ratio}"
+        rows.append((f"  {label} ({min(len(app), len(floor))} runs)", figure, target))
+
+    for bus, how, target in (("1", "with a session bus", "<= 1.15x"),
+                             ("0", "no session bus", "")):
+        versus(f"exec to window mapped, {how}: chimora / one-label window",
+               samples("start chimora", bus=bus), samples("start floor", bus=bus),
+               "startup_s", "ms", 1e3, target)
+    versus("peak RSS (ru_maxrss), with a session bus: chimora / one-label window",
+           samples("start chimora", bus="1"), samples("start floor", bus="1"),
+           "maxrss_kib", "MB", 1 / 1024, "<= 1.15x")
+    clock_floor = samples("idle floor")
+    for reminders, how, target in (("0", "empty list", "<= 1.25x"),
+                                   ("10", "10 reminders counting down", "<= 1.5x")):
+        app = samples("idle chimora", reminders=reminders)
+        span = median(app, "idle_s")
+        per_minute = 60 / span if span else 1.0
+        versus(f"CPU idle, {how}: chimora / seconds-clock window, ms a minute",
+               app, clock_floor, "idle_cpu_sched_s", "ms", 1e3 * per_minute, target)
 
     with open(os.path.join(results, "machine.txt")) as f:
         machine = f.read().strip()

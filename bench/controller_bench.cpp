@@ -1,119 +1,21 @@
 // Costs of the main window's controller on the shipped interface file, with its window shown
-// (offscreen): one refresh tick with 10, 10,000 and 100,000 reminders in the list, and adding
-// 100,000 reminders through the editor with the memory each one takes.
+// (offscreen): one refresh tick with 10, 10,000 and 100,000 reminders in the list and with one
+// very long message listed, and adding 100,000 reminders through the editor with the memory
+// each one takes.
 #include <malloc.h>
 
-#include <cstdlib>
+#include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
-
-#include <QApplication>
-#include <QCoreApplication>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
-#include "MainInterface.h"
-#include "MainWindowOutlets.h"
+#include "BenchSupport.h"
 #include "ReminderController.h"
-#include "platform/Application.h"
-#include "platform/Bundle.h"
-#include "platform/Clock.h"
-#include "platform/Controls.h"
-#include "platform/Environment.h"
-#include "platform/Nib.h"
-#include "platform/Panels.h"
-#include "platform/RunLoop.h"
 
 namespace {
 
-class SilentPanels final : public platform::PanelPresenter {
-  public:
-    int runAlertPanel(const platform::AlertPanel&) override {
-        return platform::kAlertDefaultReturn;
-    }
-};
-
-class SilentBeeper final : public platform::Beeper {
-  public:
-    void beep() override {}
-};
-
-void select(platform::Matrix* matrix, bool flag) {
-    matrix->selectCell(matrix->cellWithTag(flag ? 1 : 0));
-}
-
-// The application launched from MainWindow.ui on a clock that moves only when told to, with
-// its window shown. Members are destroyed in reverse: the interface file and its controller
-// (and so every reminder) before the environment whose run loop holds their timers.
-class LaunchedApp {
-  public:
-    LaunchedApp() {
-        const std::optional<std::string> path = platform::Bundle::pathForResource("MainWindow.ui");
-        if (!path) {
-            error = "MainWindow.ui is not among the resources";
-            return;
-        }
-        auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
-        if (!loaded) {
-            error = loaded.error();
-            return;
-        }
-        nib_ = std::move(*loaded);
-        controller = dynamic_cast<ReminderController*>(nib_->object("ReminderController"));
-        if (controller == nullptr) {
-            error = "MainWindow.ui created no ReminderController";
-            return;
-        }
-        editor = controller->outlets();
-        application_ = std::make_unique<platform::Application>(controller);
-        controller->applicationDidFinishLaunching();
-        QCoreApplication::processEvents();
-    }
-
-    bool launched() const { return controller != nullptr; }
-
-    // Relative, one hour, once, with beep and panel: the reminder the benchmarks add.
-    void composeOneHour(const std::string& message) {
-        editor.reminderMessageField->setStringValue(message);
-        editor.hoursField->setStringValue("1");
-        editor.minutesField->setStringValue("0");
-        editor.secondsField->setStringValue("0");
-        select(editor.absoluteRelativeMatrix, true);
-        select(editor.repeatOnOffMatrix, false);
-        select(editor.soundOnOffMatrix, true);
-        select(editor.panelOnOffMatrix, true);
-    }
-
-    void add(int count) {
-        for (int i = 0; i < count; ++i) {
-            controller->addReminder(editor.addButton);
-        }
-    }
-
-    // Runs what the event loop would after a reload: the layout and the paint of whatever the
-    // reload marked as changed.
-    void settle() { QCoreApplication::processEvents(); }
-    // Paints the whole window now, changed or not.
-    void repaintAll() {
-        settle();
-        editor.mainWindow->widget()->repaint();
-    }
-
-    platform::ManualClock clock;
-    SilentPanels panels;
-    SilentBeeper beeper;
-    platform::Environment environment{clock, nullptr, panels, beeper};
-    MainWindowOutlets editor;  // the controller's, to set the editor as a user would
-    ReminderController* controller = nullptr;
-    std::string error;  // why the launch failed
-
-  private:
-    std::unique_ptr<platform::Nib> nib_;
-    std::unique_ptr<platform::Application> application_;
-};
+using bench::LaunchedApp;
 
 // One tick of the once-a-second refresh, as the refresh timer runs it: the clock fields and
 // the table reloaded, then what changed painted, as the event loop paints it; with a second
@@ -211,14 +113,5 @@ BENCHMARK(BM_Add)->Arg(10'000)->Arg(100'000)->Iterations(3)->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Widgets need a platform; offscreen unless the caller chose one.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "platform/Controls.h"
 #include "platform/Nib.h"
 
@@ -121,9 +121,5 @@ BENCHMARK(BM_NibLoad)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

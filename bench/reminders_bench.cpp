@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "Reminder.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
@@ -25,23 +26,11 @@
 
 namespace {
 
-class SilentPanels final : public platform::PanelPresenter {
-  public:
-    int runAlertPanel(const platform::AlertPanel&) override {
-        return platform::kAlertDefaultReturn;
-    }
-};
-
-class SilentBeeper final : public platform::Beeper {
-  public:
-    void beep() override {}
-};
-
 // The real clock and wake-up, with panels and beep that return at once.
 struct RealEnvironment {
     platform::SystemClock clock;
-    SilentPanels panels;
-    SilentBeeper beeper;
+    bench::SilentPanels panels;
+    bench::SilentBeeper beeper;
     platform::Environment environment{clock, platform::makeTimerFdWakeUp(), panels, beeper};
 };
 
@@ -171,12 +160,5 @@ BENCHMARK(BM_Reminders1000DueInOneSecond)->Iterations(5)->Unit(benchmark::kMilli
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/Panels.h"
@@ -23,25 +24,13 @@ namespace {
 
 using platform::Timer;
 
-class SilentPanels final : public platform::PanelPresenter {
-  public:
-    int runAlertPanel(const platform::AlertPanel&) override {
-        return platform::kAlertDefaultReturn;
-    }
-};
-
-class SilentBeeper final : public platform::Beeper {
-  public:
-    void beep() override {}
-};
-
 constexpr int kManyTimers = 100'000;
 
 // Schedules 100,000 timers due over the next day, then invalidates them all in random order.
 void scheduleAndInvalidate(benchmark::State& state, platform::Clock& clock,
                            std::unique_ptr<platform::WakeUp> (*makeWakeUp)()) {
-    SilentPanels panels;
-    SilentBeeper beeper;
+    bench::SilentPanels panels;
+    bench::SilentBeeper beeper;
     platform::Environment environment(clock, makeWakeUp(), panels, beeper);
     std::mt19937 random(42);
     std::uniform_real_distribution<double> delay(1.0, 86'400.0);
@@ -89,8 +78,8 @@ BENCHMARK(BM_ScheduleAndInvalidate100000Real)->Unit(benchmark::kMillisecond);
 void BM_Fire10000DueInOneSecond(benchmark::State& state) {
     constexpr int kDue = 10'000;
     platform::ManualClock clock;
-    SilentPanels panels;
-    SilentBeeper beeper;
+    bench::SilentPanels panels;
+    bench::SilentBeeper beeper;
     platform::Environment environment(clock, nullptr, panels, beeper);
     std::vector<std::shared_ptr<Timer>> timers;
     timers.reserve(kDue);
@@ -120,8 +109,8 @@ BENCHMARK(BM_Fire10000DueInOneSecond)->Unit(benchmark::kMicrosecond);
 void BM_RealTimerLateness(benchmark::State& state) {
     constexpr int kTimers = 100;
     platform::SystemClock clock;
-    SilentPanels panels;
-    SilentBeeper beeper;
+    bench::SilentPanels panels;
+    bench::SilentBeeper beeper;
     platform::Environment environment(clock, platform::makeTimerFdWakeUp(), panels, beeper);
     std::vector<double> lateness;
     std::mt19937 random(7);
@@ -157,12 +146,5 @@ BENCHMARK(BM_RealTimerLateness)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

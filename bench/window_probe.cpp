@@ -5,12 +5,14 @@
 //     (nanoseconds, every thread) from /proc/<pid>/task/*/schedstat, over a given span;
 //   - peak resident memory: VmHWM just before it is stopped, and ru_maxrss from wait4().
 //
-//   window_probe [--settle S] [--idle S] [--after COMMAND] -- PROGRAM [ARGS...]
+//   window_probe [--settle S] [--quiet S] [--idle S] [--after COMMAND] -- PROGRAM [ARGS...]
 //
 // After the window is mapped it waits --settle seconds (default 1) so the first paint is done,
 // runs --after (through /bin/sh, with PROBE_PID and PROBE_WINDOW in its environment) if given,
-// measures --idle seconds of CPU if given, then sends SIGTERM (SIGKILL 5 s later) and reaps it.
-// Prints one line of key=value pairs; exit status 0 when the window appeared.
+// waits --quiet seconds more (default 0: time for what the last input started, such as a
+// blinking caret, to stop), measures --idle seconds of CPU if given, then sends SIGTERM (SIGKILL 5
+// s later) and reaps it. Prints one line of key=value pairs; exit status 0 when the window
+// appeared.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -50,6 +52,7 @@ double monotonicNow() {
 
 struct Options {
     double settle = 1.0;
+    double quiet = 0.0;
     double idle = 0.0;
     double timeout = 30.0;
     std::string after;
@@ -70,6 +73,8 @@ Options parse(int argc, char** argv) {
         }
         if (arg == "--settle") {
             options.settle = std::atof(argv[++i]);
+        } else if (arg == "--quiet") {
+            options.quiet = std::atof(argv[++i]);
         } else if (arg == "--idle") {
             options.idle = std::atof(argv[++i]);
         } else if (arg == "--timeout") {
@@ -84,7 +89,9 @@ Options parse(int argc, char** argv) {
         options.command.push_back(argv[i]);
     }
     if (options.command.empty()) {
-        fail("usage: window_probe [--settle S] [--idle S] [--after CMD] -- PROGRAM [ARGS...]");
+        fail(
+            "usage: window_probe [--settle S] [--quiet S] [--idle S] [--after CMD] -- PROGRAM "
+            "[ARGS...]");
     }
     options.command.push_back(nullptr);
     return options;
@@ -287,6 +294,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    sleepFor(options.quiet);
     double idleStat = -1;
     double idleSched = -1;
     if (options.idle > 0) {

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Builds Chimora in Release (preset `release`), runs every benchmark in bench/ and the
-# whole-process measurement under a private Xvfb, and prints one table of all figures with the
-# machine they were taken on. Figures are printed, never checked.
+# whole-process measurement under a private Xvfb and session bus, beside the floors built from
+# Qt alone (bench/floor_window), and prints one table of all figures with the machine they were
+# taken on. Figures are printed, never checked.
 #
 #   bash scripts/bench.sh
 #
-# CHIMORA_BENCH_RUNS (default 7) sets the whole-process runs per program, CHIMORA_BENCH_IDLE
-# (default 30) the seconds of idle CPU measured. Raw results stay in build-release/bench-results.
+# CHIMORA_BENCH_RUNS (default 7) sets the start-up runs per program, CHIMORA_BENCH_IDLE (default
+# 20) the seconds of each idle CPU measurement and CHIMORA_BENCH_IDLE_ROUNDS (default 2) how
+# many of each are taken. Raw results stay in build-release/bench-results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${CHIMORA_BENCH_RUNS:-7}
-idle=${CHIMORA_BENCH_IDLE:-30}
+idle=${CHIMORA_BENCH_IDLE:-20}
+idle_rounds=${CHIMORA_BENCH_IDLE_ROUNDS:-2}
+# Idle is measured at rest: from 11 s after the last input, when the caret (which blinks for 10 s
+# after it) has stopped. The floor waits as long, so both are measured alike.
+quiet=11
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 build=build-release
@@ -29,8 +35,10 @@ cmake --build --preset release -j "$jobs" >>"$log" 2>&1
 # A private runtime directory keeps Qt quiet and the programs apart from the user's session.
 runtime=$(mktemp -d)
 xvfb_pid=
+bus_pid=
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null || true; fi
   rm -rf "$runtime"
 }
 trap cleanup EXIT
@@ -43,7 +51,8 @@ for program in "$bin"/*_bench; do
     --benchmark_out_format=json >>"$log" 2>&1
 done
 
-echo "== whole process under Xvfb: $runs runs each, then three times ${idle} s idle"
+echo "== whole process under Xvfb and a session bus: $runs start-ups each, with and without" \
+  "the bus, then $idle_rounds rounds of ${idle} s idle each"
 display_file=$runtime/display
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >>"$log" 2>&1 &
 xvfb_pid=$!
@@ -53,8 +62,14 @@ for _ in $(seq 50); do
 done
 export DISPLAY=:$(cat "$display_file")
 unset QT_QPA_PLATFORM
+# Every desktop has a session bus, and the accessibility bus is started on it on demand.
+dbus-daemon --session --fork --nopidfile --print-address=4 --print-pid=5 \
+  4>"$runtime/bus.address" 5>"$runtime/bus.pid" 2>>"$log"
+bus_pid=$(cat "$runtime/bus.pid")
+bus_address=$(cat "$runtime/bus.address")
+export DBUS_SESSION_BUS_ADDRESS=$bus_address
 
-probe() {  # probe LABEL [window_probe options] -- PROGRAM
+probe() {  # probe LABEL [window_probe options] -- PROGRAM [ARGS...]
   local label=$1
   shift
   local line
@@ -63,17 +78,22 @@ probe() {  # probe LABEL [window_probe options] -- PROGRAM
 }
 
 if [ -x "$bin/chimora" ]; then
+  # Chimora beside its floor, alternating; then both again with no session bus at all.
   for i in $(seq "$runs"); do
-    probe minimal -- "$bin/minimal_window"
-    probe chimora -- "$bin/chimora"
+    probe "start floor bus=1" -- "$bin/floor_window"
+    probe "start chimora bus=1" -- "$bin/chimora"
+    (unset DBUS_SESSION_BUS_ADDRESS && probe "start floor bus=0" -- "$bin/floor_window")
+    (unset DBUS_SESSION_BUS_ADDRESS && probe "start chimora bus=0" -- "$bin/chimora")
   done
-  # One after the other: anything else on the display (focus changes, typing) would wake the
-  # program being measured.
-  probe idle-minimal --idle "$idle" -- "$bin/minimal_window"
-  probe "idle-chimora reminders=0" --idle "$idle" -- "$bin/chimora"
-  CHIMORA_BENCH_SHOT=$results/idle-chimora.png \
-    probe "idle-chimora reminders=10" --after "bash bench/add_ten_reminders.sh" \
-      --idle "$idle" -- "$bin/chimora"
+  # One program on the display at a time: anything else there (focus changes, typing) would
+  # wake the one being measured.
+  for i in $(seq "$idle_rounds"); do
+    probe "idle floor reminders=0" --quiet "$quiet" --idle "$idle" -- "$bin/floor_window" --clock
+    probe "idle chimora reminders=0" --quiet "$quiet" --idle "$idle" -- "$bin/chimora"
+    CHIMORA_BENCH_SHOT=$results/idle-chimora.png \
+      probe "idle chimora reminders=10" --after "bash bench/add_ten_reminders.sh" \
+        --quiet "$quiet" --idle "$idle" -- "$bin/chimora"
+  done
 else
   echo "(no $bin/chimora: the whole-process figures are left out)" | tee -a "$log"
 fi

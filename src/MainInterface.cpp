@@ -16,6 +16,6 @@ platform::ApplicationDescription chimoraApplication() {
     return {.name = "Chimora",
             .desktopFileName = CHIMORA_APP_ID,
             .mainInterfaceFile = "MainWindow.ui",
-            .iconResource = "icons/chimora.svg",
+            .iconResource = "icons/chimora-48.png",
             .classes = mainInterfaceClasses()};
 }

@@ -4,12 +4,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFile>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <map>
@@ -67,6 +69,54 @@ TEST(MainWindowFile, LoadsWithEveryOutletAndBothControllers) {
     std::sort(inFile.begin(), inFile.end());
     std::sort(identifiers.begin(), identifiers.end());
     EXPECT_EQ(inFile, identifiers);
+}
+
+bool runTimeLoaderMapped() {
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libQt6UiTools.so");
+}
+
+// The shipped file is built by the code compiled from it, without the run-time loader and the
+// libraries under it; a file that differs from the one compiled is loaded as it now reads.
+TEST(MainWindowFile, IsBuiltFromCompiledCodeUnlessTheFileWasEdited) {
+    if (runTimeLoaderMapped()) {
+        GTEST_SKIP() << "an earlier test in this process loaded a file at run time; run alone";
+    }
+    testing_support::ManualEnvironment env;
+    const auto path = platform::Bundle::pathForResource("MainWindow.ui");
+    ASSERT_TRUE(path.has_value());
+    // The main window, as the controller the file created holds it.
+    const auto mainWindowOf = [](const platform::Nib& nib) {
+        const auto* controller =
+            dynamic_cast<ReminderController*>(nib.object("ReminderController"));
+        return controller ? controller->outlets().mainWindow : nullptr;
+    };
+    {
+        const auto nib = platform::Nib::load(*path, {}, mainInterfaceClasses());
+        ASSERT_TRUE(nib) << nib.error();
+        ASSERT_NE(mainWindowOf(**nib), nullptr);
+        EXPECT_EQ(mainWindowOf(**nib)->widget()->windowTitle(), "Chimora");
+        EXPECT_FALSE(runTimeLoaderMapped());
+    }
+
+    QFile shipped(QString::fromStdString(*path));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray edited = shipped.readAll();
+    const QByteArray title = "<string notr=\"true\">Chimora</string>";
+    ASSERT_TRUE(edited.contains(title));
+    edited.replace(edited.indexOf(title), title.size(),
+                   "<string notr=\"true\">Chimora, edited</string>");
+    QTemporaryDir dir;
+    QFile copy(dir.filePath("MainWindow.ui"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(edited);
+    copy.close();
+
+    const auto nib = platform::Nib::load(copy.fileName().toStdString(), {}, mainInterfaceClasses());
+    ASSERT_TRUE(nib) << nib.error();
+    ASSERT_NE(mainWindowOf(**nib), nullptr);
+    EXPECT_EQ(mainWindowOf(**nib)->widget()->windowTitle(), "Chimora, edited");
+    EXPECT_TRUE(runTimeLoaderMapped());
 }
 
 TEST(ShippedImages, EveryTableImageAndTheWindowIconLoad) {

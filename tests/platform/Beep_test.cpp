@@ -26,7 +26,15 @@ struct Played {
     bool exited = false;
     CanberraBeeper::Source source = CanberraBeeper::Source::none;
     QByteArray samples;
+    bool canberraMappedBeforeBeep = false;  // libcanberra in the process before its first beep
 };
+
+constexpr int kMappedBeforeBeep = 20;  // added to the child's exit status
+
+bool canberraMapped() {
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcanberra.so");
+}
 
 long fileSize(const std::string& path) {
     struct stat info {};
@@ -89,9 +97,10 @@ Played beepCaptured(const CanberraBeeper::Options& options) {
         ::setenv("CANBERRA_DRIVER", "alsa", 1);
         ::unsetenv("CANBERRA_DEVICE");
         CanberraBeeper beeper(options);
+        const int mapped = canberraMapped() ? kMappedBeforeBeep : 0;
         beeper.beep();
         waitForSound(capture);
-        ::_exit(10 + static_cast<int>(beeper.lastSource()));
+        ::_exit(10 + mapped + static_cast<int>(beeper.lastSource()));
     }
     if (child < 0) {
         ADD_FAILURE() << "fork failed";
@@ -101,7 +110,9 @@ Played beepCaptured(const CanberraBeeper::Options& options) {
     ::waitpid(child, &status, 0);
     played.exited = WIFEXITED(status) && WEXITSTATUS(status) >= 10;
     if (played.exited) {
-        played.source = static_cast<CanberraBeeper::Source>(WEXITSTATUS(status) - 10);
+        const int code = WEXITSTATUS(status) - 10;
+        played.canberraMappedBeforeBeep = code >= kMappedBeforeBeep;
+        played.source = static_cast<CanberraBeeper::Source>(code % kMappedBeforeBeep);
     }
     QFile file(QString::fromStdString(capture));
     if (file.open(QIODevice::ReadOnly)) {
@@ -126,6 +137,8 @@ TEST(CanberraBeeperTest, TheBeepIsRealSound) {
     EXPECT_TRUE(played.source == CanberraBeeper::Source::themeSound ||
                 played.source == CanberraBeeper::Source::bundledSound);
     EXPECT_TRUE(hasSound(played.samples)) << played.samples.size() << " bytes, all silent";
+    // The sound system is opened by the first beep, not before: start-up never waits for it.
+    EXPECT_FALSE(played.canberraMappedBeforeBeep);
 }
 
 TEST(CanberraBeeperTest, WithoutTheThemeSoundTheBundledBeepPlays) {

@@ -14,8 +14,10 @@
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Environment.h"
+#include "platform/Image.h"
 #include "platform/Nib.h"
 #include "platform/qt/DBusNotifier.h"
+#include "platform/qt/FormatNamedStyle.h"
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
@@ -44,11 +46,14 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     // The application ends through its delegate only: closing the main window asks it, and
     // the info panel only hides when closed.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Every window, the taskbar and the desktop's switcher show the application's icon.
+    // The style the user or the desktop chose, reading its own images without image plugins.
+    QApplication::setStyle(new FormatNamedStyle(nullptr));
+    // Every window, the taskbar and the desktop's switcher show the application's icon. Its
+    // pixels, not its SVG: reading SVG brings in Qt's SVG libraries before the first paint.
     if (const auto icon = description.iconResource.empty()
-                              ? std::nullopt
-                              : Bundle::pathForResource(description.iconResource)) {
-        QApplication::setWindowIcon(QIcon(QString::fromStdString(*icon)));
+                              ? nullptr
+                              : Image::fromFile(description.iconResource)) {
+        QApplication::setWindowIcon(icon->icon());
     }
 
     // The user's language, before the first window is made: the interface files' texts are

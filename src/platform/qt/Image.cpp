@@ -24,9 +24,25 @@ std::map<std::string, std::shared_ptr<const Image>, std::less<>>& namedImages() 
     return images;
 }
 
+// The format a file's name gives, for the formats the resources ship in; empty for others,
+// which are told by their contents.
+QByteArray formatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"png" || suffix == u"svg" || suffix == u"tiff") {
+        return suffix.toLatin1();
+    }
+    return suffix == u"tif" ? "tiff" : QByteArray();
+}
+
 // The image in the file at the absolute `path`, or null when the file does not decode.
 std::shared_ptr<const Image> decode(const QString& path, std::string name) {
     QImageReader reader(path);
+    // With its format named, the reader uses that format's handler alone (the built-in one for
+    // PNG); otherwise it asks every image plugin first, loading each with its libraries.
+    if (const QByteArray named = formatOf(path); !named.isEmpty()) {
+        reader.setFormat(named);
+        reader.setAutoDetectImageFormat(false);
+    }
     if (!reader.canRead()) {
         return nullptr;
     }

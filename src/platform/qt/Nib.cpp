@@ -1,5 +1,7 @@
 #include "platform/Nib.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <deque>
 #include <iterator>
@@ -10,7 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -26,7 +28,6 @@
 #include <QSlider>
 #include <QStringList>
 #include <QTableView>
-#include <QUiLoader>
 #include <QWidget>
 #include <QXmlStreamReader>
 
@@ -34,6 +35,7 @@
 #include "platform/Bundle.h"
 #include "platform/Controls.h"
 #include "platform/Fatal.h"
+#include "ui_MainWindow.h"
 
 namespace platform {
 
@@ -280,6 +282,48 @@ ActionHandler applicationAction(const std::string& name) {
     return nullptr;
 }
 
+// The main interface file as it was when the program was built, compiled by uic: built from
+// code, it needs no run-time loader. Used only while the file read is byte for byte the one
+// compiled, so an edited file is still loaded as it now is; null otherwise.
+QWidget* buildCompiled(const QString& fileName, const QByteArray& contents) {
+    if (fileName != u"MainWindow.ui" ||
+        QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex() !=
+            QByteArrayView(CHIMORA_MAIN_WINDOW_SHA256)) {
+        return nullptr;
+    }
+    auto* const window = new QMainWindow;
+    Ui_mainWindow().setupUi(window);
+    return window;
+}
+
+// The run-time loader (Qt UiTools, with Qt's OpenGL libraries under it) lives in a module
+// beside the program, opened the first time a file is loaded at run time: never at start-up.
+using LoadInterface = QWidget* (*)(const QByteArray* contents, const QString* directory,
+                                   QString* error);
+
+// The module's loading function; null, with `why` saying so, when it cannot be had.
+LoadInterface runTimeLoader(std::string& why) {
+    static std::string failure;
+    static const LoadInterface load = []() -> LoadInterface {
+        const QString module =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                            QStringLiteral("/../" CHIMORA_MODULE_SUBDIR "/chimora_uiloader.so"));
+        void* const handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* const error = dlerror();
+            failure = "cannot be opened (" + (error ? std::string(error) : toStd(module)) + ")";
+            return nullptr;
+        }
+        auto* const found = reinterpret_cast<LoadInterface>(dlsym(handle, "chimoraLoadInterface"));
+        if (found == nullptr) {
+            failure = toStd(module) + " offers no loader";
+        }
+        return found;
+    }();
+    why = failure;
+    return load;
+}
+
 // Joins phrases as "a", "a and b", "a, b and c".
 std::string joinList(const std::vector<std::string>& items) {
     std::string text;
@@ -400,9 +444,13 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
         return fail("cannot read the file: " + clause(file.errorString()) + ".");
     }
 
-    // The loader reports broken XML only as a warning on the console; check it first so that
-    // the message says what and where.
-    {
+    auto nib = std::make_unique<Nib>();
+    Impl& impl = *nib->impl_;
+    impl.path = path;
+    impl.topLevel.reset(buildCompiled(QFileInfo(file).fileName(), contents));
+    if (!impl.topLevel) {
+        // The loader reports broken XML only as a warning on the console; check it first so
+        // that the message says what and where.
         QXmlStreamReader xml(contents);
         while (!xml.atEnd()) {
             xml.readNext();
@@ -412,28 +460,18 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
                         " at line " + std::to_string(xml.lineNumber()) + ", column " +
                         std::to_string(xml.columnNumber()) + ".");
         }
-    }
-
-    auto nib = std::make_unique<Nib>();
-    Impl& impl = *nib->impl_;
-    impl.path = path;
-    {
-        // The files use only Qt's own widgets. The loader would load every Designer plugin it
-        // finds in the library paths' designer/ folders as it is made (one of them brings in
-        // all of Qt Quick): hide those paths from it while it is made.
-        const QStringList libraryPaths = QCoreApplication::libraryPaths();
-        QCoreApplication::setLibraryPaths({});
-        QUiLoader loader;
-        QCoreApplication::setLibraryPaths(libraryPaths);
-        loader.clearPluginPaths();
-        loader.setWorkingDirectory(QFileInfo(file).absoluteDir());
-        QBuffer buffer;
-        buffer.setData(contents);
-        buffer.open(QIODevice::ReadOnly);
-        impl.topLevel.reset(loader.load(&buffer, nullptr));
+        std::string why;
+        const LoadInterface loadInterface = runTimeLoader(why);
+        if (!loadInterface) {
+            return fail("cannot be loaded: the interface loader " + why + ".");
+        }
+        const QString directory = QFileInfo(file).absolutePath();
+        QString loaderError;
+        impl.topLevel.reset(loadInterface(&contents, &directory, &loaderError));
         if (!impl.topLevel) {
-            const std::string why = clause(loader.errorString());
-            return fail("holds no widget" + (why.empty() ? std::string() : " (" + why + ")") + ".");
+            const std::string reason = clause(loaderError);
+            return fail("holds no widget" + (reason.empty() ? std::string() : " (" + reason + ")") +
+                        ".");
         }
     }
     QWidget* const topLevel = impl.topLevel.get();

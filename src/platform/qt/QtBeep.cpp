@@ -1,5 +1,7 @@
 #include "platform/qt/QtBeep.h"
 
+#include <dlfcn.h>
+
 #include <optional>
 #include <utility>
 
@@ -18,6 +20,38 @@ namespace {
 constexpr uint32_t kBeepId = 1;
 constexpr const char* kDescription = "Reminder beep";
 
+// libcanberra, opened at the first beep rather than linked: a program that never beeps never
+// maps it, nor its sound decoders and sound-system libraries, and start-up does not wait for
+// them. Null when the library is not installed.
+struct Canberra {
+    decltype(&ca_context_create) create;
+    decltype(&ca_context_destroy) destroy;
+    decltype(&ca_context_change_props) changeProps;
+    decltype(&ca_context_play) play;
+};
+
+const Canberra* canberra() {
+    static const std::optional<Canberra> library = []() -> std::optional<Canberra> {
+        // Kept open for the life of the process: its playing threads outlive any one beep.
+        void* const handle = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            return std::nullopt;
+        }
+        Canberra found{
+            reinterpret_cast<decltype(&ca_context_create)>(dlsym(handle, "ca_context_create")),
+            reinterpret_cast<decltype(&ca_context_destroy)>(dlsym(handle, "ca_context_destroy")),
+            reinterpret_cast<decltype(&ca_context_change_props)>(
+                dlsym(handle, "ca_context_change_props")),
+            reinterpret_cast<decltype(&ca_context_play)>(dlsym(handle, "ca_context_play")),
+        };
+        if (!found.create || !found.destroy || !found.changeProps || !found.play) {
+            return std::nullopt;
+        }
+        return found;
+    }();
+    return library ? &*library : nullptr;
+}
+
 }  // namespace
 
 CanberraBeeper::CanberraBeeper() : CanberraBeeper(Options{}) {}
@@ -26,18 +60,19 @@ CanberraBeeper::CanberraBeeper(Options options) : options_(std::move(options)) {
 
 CanberraBeeper::~CanberraBeeper() {
     if (context_) {
-        ca_context_destroy(context_);
+        canberra()->destroy(context_);
     }
 }
 
 ca_context* CanberraBeeper::context() {
-    if (!context_) {
+    const Canberra* const library = canberra();
+    if (!context_ && library) {
         ca_context* created = nullptr;
-        if (ca_context_create(&created) != CA_SUCCESS) {
+        if (library->create(&created) != CA_SUCCESS) {
             return nullptr;
         }
-        ca_context_change_props(created, CA_PROP_APPLICATION_NAME, "Chimora",
-                                CA_PROP_APPLICATION_ID, "chimora", nullptr);
+        library->changeProps(created, CA_PROP_APPLICATION_NAME, "Chimora", CA_PROP_APPLICATION_ID,
+                             "chimora", nullptr);
         context_ = created;
     }
     return context_;
@@ -48,9 +83,9 @@ bool CanberraBeeper::playThemeSound(ca_context* context) {
         return false;
     }
     // Fails at once, without playing, when the theme has no such event.
-    return ca_context_play(context, kBeepId, CA_PROP_EVENT_ID, options_.eventId.c_str(),
-                           CA_PROP_EVENT_DESCRIPTION, kDescription, CA_PROP_MEDIA_ROLE, "event",
-                           CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr) == CA_SUCCESS;
+    return canberra()->play(context, kBeepId, CA_PROP_EVENT_ID, options_.eventId.c_str(),
+                            CA_PROP_EVENT_DESCRIPTION, kDescription, CA_PROP_MEDIA_ROLE, "event",
+                            CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr) == CA_SUCCESS;
 }
 
 bool CanberraBeeper::playBundledSound(ca_context* context) {
@@ -63,9 +98,9 @@ bool CanberraBeeper::playBundledSound(ca_context* context) {
     if (!path) {
         return false;
     }
-    return ca_context_play(context, kBeepId, CA_PROP_MEDIA_FILENAME, path->c_str(),
-                           CA_PROP_EVENT_DESCRIPTION, kDescription, CA_PROP_MEDIA_ROLE, "event",
-                           nullptr) == CA_SUCCESS;
+    return canberra()->play(context, kBeepId, CA_PROP_MEDIA_FILENAME, path->c_str(),
+                            CA_PROP_EVENT_DESCRIPTION, kDescription, CA_PROP_MEDIA_ROLE, "event",
+                            nullptr) == CA_SUCCESS;
 }
 
 void CanberraBeeper::beep() {

@@ -34,7 +34,8 @@ class CanberraBeeper final : public Beeper {
     Source lastSource() const { return lastSource_; }
 
   private:
-    // Created on the first beep, so a program that never beeps never opens the sound system.
+    // Created on the first beep, so a program that never beeps never opens the sound system
+    // (nor loads libcanberra).
     ca_context* context();
     bool playThemeSound(ca_context* context);
     bool playBundledSound(ca_context* context);
