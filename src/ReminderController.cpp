@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Reminder.h"
+#include "ReminderColumns.h"
 #include "platform/Image.h"
 #include "platform/Notifications.h"
 #include "platform/Panels.h"
@@ -52,32 +53,7 @@ std::size_t characterCount(const std::string& utf8) {
 }  // namespace
 
 void ReminderController::describeBindings(NibBindings& bindings) {
-    bindings.outlet("absoluteRelativeMatrix", absoluteRelativeMatrix)
-        .outlet("addButton", addButton)
-        .outlet("addMenuItem", addMenuItem)
-        .outlet("soundOnOffMatrix", soundOnOffMatrix)
-        .outlet("cancelButton", cancelButton)
-        .outlet("cancelMenuItem", cancelMenuItem)
-        .outlet("dateField", dateField)
-        .outlet("dayField", dayField)
-        .outlet("deleteButton", deleteButton)
-        .outlet("deleteMenuItem", deleteMenuItem)
-        .outlet("hoursField", hoursField)
-        .outlet("hoursSlider", hoursSlider)
-        .outlet("mainMenu", mainMenu)
-        .outlet("mainWindow", mainWindow)
-        .outlet("minutesField", minutesField)
-        .outlet("minutesSlider", minutesSlider)
-        .outlet("monthField", monthField)
-        .outlet("repeatOnOffMatrix", repeatOnOffMatrix)
-        .outlet("panelOnOffMatrix", panelOnOffMatrix)
-        .outlet("reminderMessageField", reminderMessageField)
-        .outlet("remindersTable", remindersTable)
-        .outlet("replaceButton", replaceButton)
-        .outlet("replaceMenuItem", replaceMenuItem)
-        .outlet("secondsField", secondsField)
-        .outlet("secondsSlider", secondsSlider)
-        .outlet("timeField", timeField);
+    bind(bindings);
 
     bindings.action("addReminder:", [this](Control* sender) { addReminder(sender); })
         .action("replaceReminder:", [this](Control* sender) { replaceReminder(sender); })
@@ -102,10 +78,10 @@ void ReminderController::applicationDidFinishLaunching() {
 
     remindersTable->setDataSource(this);
     remindersTable->setAction([this](Control*) { updateControls(); });
-    for (const char* identifier :
-         {"expired", "absolute_relative", "once_repeats", "sound", "alert_panel"}) {
-        if (platform::TableColumn* column = remindersTable->tableColumnWithIdentifier(identifier)) {
-            column->setDataCell(std::make_unique<platform::ImageCell>());
+    for (const ReminderColumnInfo& info : kReminderColumns) {
+        platform::TableColumn* column = remindersTable->tableColumnWithIdentifier(info.identifier);
+        if (info.showsImage && column != nullptr) {
+            column->setDataCell(platform::DataCell::image);
         }
     }
     remindersTable->sizeLastColumnToFit();
