@@ -214,12 +214,12 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
 void ReminderController::replaceReminder(Control* sender) {
     endTimeFieldEdits();
     const int row = remindersTable->selectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+    // Held here: the delete below lets go of the list's reference.
+    const std::shared_ptr<Reminder> oldReminder = selectedReminder();
+    if (oldReminder == nullptr) {
         refuse(platform::translate("ReminderController", "Nothing to replace!"));
         return;
     }
-    // Held here: the delete below lets go of the list's reference.
-    const std::shared_ptr<Reminder> oldReminder = reminderArray[static_cast<std::size_t>(row)];
     if (!addReminder(sender, row)) {
         return;
     }
@@ -229,12 +229,12 @@ void ReminderController::replaceReminder(Control* sender) {
 }
 
 void ReminderController::cancelSelectedReminder(Control*) {
-    const int row = remindersTable->selectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+    const std::shared_ptr<Reminder> reminder = selectedReminder();
+    if (reminder == nullptr) {
         refuse(platform::translate("ReminderController", "Nothing to cancel!"));
         return;
     }
-    cancelReminderIdenticalTo(reminderArray[static_cast<std::size_t>(row)]);
+    cancelReminderIdenticalTo(reminder);
 }
 
 void ReminderController::cancelReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder) {
@@ -244,14 +244,21 @@ void ReminderController::cancelReminderIdenticalTo(const std::shared_ptr<Reminde
 }
 
 void ReminderController::deleteSelectedReminder(Control*) {
-    const int row = remindersTable->selectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+    // A copy: the reference in the list goes away during the delete.
+    const std::shared_ptr<Reminder> reminder = selectedReminder();
+    if (reminder == nullptr) {
         refuse(platform::translate("ReminderController", "Nothing to delete!"));
         return;
     }
-    // A copy: the reference in the list goes away during the delete.
-    const std::shared_ptr<Reminder> reminder = reminderArray[static_cast<std::size_t>(row)];
     deleteReminderIdenticalTo(reminder);
+}
+
+std::shared_ptr<Reminder> ReminderController::selectedReminder() const {
+    const int row = remindersTable->selectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+        return nullptr;
+    }
+    return reminderArray[static_cast<std::size_t>(row)];
 }
 
 void ReminderController::deleteReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder) {

@@ -82,6 +82,9 @@ class ReminderController final : public platform::NibObject,
   private:
     // Refuses a user command: the beep, then the warning panel with its one "OK" button.
     static void refuse(const std::string& message);
+    // The reminder of the selected row, or null when no row of the list is selected (a row
+    // beyond the list counts as none).
+    std::shared_ptr<Reminder> selectedReminder() const;
     // Ends an edit in progress in a time field, as Return would, before a command reads it.
     void endTimeFieldEdits();
     // Enables or disables the Replace, Cancel and Delete buttons and menu items together.
