@@ -13,7 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "InfoController.h"
+#include "MainInterface.h"
+#include "MainWindowOutlets.h"
 #include "ReminderController.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"
@@ -39,33 +40,6 @@ class SilentBeeper final : public platform::Beeper {
     void beep() override {}
 };
 
-// The editor's outlets, by the controller's names, to set it up as a user would leave it.
-struct EditorOutlets final : platform::NibObject {
-    platform::Matrix* absoluteRelativeMatrix = nullptr;
-    platform::Matrix* repeatOnOffMatrix = nullptr;
-    platform::Matrix* soundOnOffMatrix = nullptr;
-    platform::Matrix* panelOnOffMatrix = nullptr;
-    platform::TextField* hoursField = nullptr;
-    platform::TextField* minutesField = nullptr;
-    platform::TextField* secondsField = nullptr;
-    platform::TextField* reminderMessageField = nullptr;
-    platform::Button* addButton = nullptr;
-    platform::Window* mainWindow = nullptr;
-
-    void describeBindings(platform::NibBindings& b) override {
-        b.outlet("absoluteRelativeMatrix", absoluteRelativeMatrix)
-            .outlet("repeatOnOffMatrix", repeatOnOffMatrix)
-            .outlet("soundOnOffMatrix", soundOnOffMatrix)
-            .outlet("panelOnOffMatrix", panelOnOffMatrix)
-            .outlet("hoursField", hoursField)
-            .outlet("minutesField", minutesField)
-            .outlet("secondsField", secondsField)
-            .outlet("reminderMessageField", reminderMessageField)
-            .outlet("addButton", addButton)
-            .outlet("mainWindow", mainWindow);
-    }
-};
-
 // The application launched from MainWindow.ui on a clock that moves only when told to, with
 // its window shown. Members are destroyed in reverse: the interface file and its controller
 // (and so every reminder) before the environment whose run loop holds their timers.
@@ -77,19 +51,18 @@ class LaunchedApp {
             error = "MainWindow.ui is not among the resources";
             return;
         }
-        const platform::ClassRegistry registry{
-            {"ReminderController", [] { return std::make_unique<ReminderController>(); }},
-            {"InfoController", [] { return std::make_unique<InfoController>(); }},
-        };
-        nib_ = platform::Nib::load(*path, {&editor}, registry, error);
-        if (!nib_) {
+        auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
+        if (!loaded) {
+            error = loaded.error();
             return;
         }
+        nib_ = std::move(*loaded);
         controller = dynamic_cast<ReminderController*>(nib_->object("ReminderController"));
         if (controller == nullptr) {
             error = "MainWindow.ui created no ReminderController";
             return;
         }
+        editor = controller->outlets();
         application_ = std::make_unique<platform::Application>(controller);
         controller->applicationDidFinishLaunching();
         QCoreApplication::processEvents();
@@ -128,7 +101,7 @@ class LaunchedApp {
     SilentPanels panels;
     SilentBeeper beeper;
     platform::Environment environment{clock, nullptr, panels, beeper};
-    EditorOutlets editor;
+    MainWindowOutlets editor;  // the controller's, to set the editor as a user would
     ReminderController* controller = nullptr;
     std::string error;  // why the launch failed
 

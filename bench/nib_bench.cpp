@@ -108,10 +108,9 @@ void BM_NibLoad(benchmark::State& state) {
     }
     for (auto _ : state) {
         Owner owner;
-        std::string error;
-        auto nib = platform::Nib::load(path.toStdString(), {&owner}, {}, error);
+        auto nib = platform::Nib::load(path.toStdString(), {&owner}, {});
         if (!nib) {
-            state.SkipWithError(error.c_str());
+            state.SkipWithError(nib.error().c_str());
             break;
         }
         benchmark::DoNotOptimize(owner.window);

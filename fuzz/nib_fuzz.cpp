@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QString>
 
+#include "MainWindowOutlets.h"
 #include "platform/Controls.h"
 #include "platform/Nib.h"
 
@@ -29,39 +31,15 @@ namespace {
 
 using namespace platform;
 
-// Asks for outlets of every kind, by the names the main window uses, and offers its actions.
+// Asks for the main window's outlets (all optional) and two menu items more, and offers the
+// main window's actions.
 class FuzzController final : public NibObject {
   public:
     void describeBindings(NibBindings& bindings) override {
         constexpr auto optional = NibBindings::Need::optional;
-        const char* const matrixNames[] = {"absoluteRelativeMatrix", "repeatOnOffMatrix",
-                                           "soundOnOffMatrix", "panelOnOffMatrix"};
-        const char* const fieldNames[] = {"reminderMessageField", "hoursField", "minutesField",
-                                          "secondsField",         "dayField",   "dateField",
-                                          "monthField",           "timeField"};
-        const char* const sliderNames[] = {"hoursSlider", "minutesSlider", "secondsSlider"};
-        const char* const buttonNames[] = {"addButton", "replaceButton", "cancelButton",
-                                           "deleteButton"};
-        const char* const itemNames[] = {"addMenuItem",    "replaceMenuItem", "cancelMenuItem",
-                                         "deleteMenuItem", "quitMenuItem",    "aboutMenuItem"};
-        for (std::size_t i = 0; i < std::size(matrices); ++i) {
-            bindings.outlet(matrixNames[i], matrices[i], optional);
-        }
-        for (std::size_t i = 0; i < std::size(fields); ++i) {
-            bindings.outlet(fieldNames[i], fields[i], optional);
-        }
-        for (std::size_t i = 0; i < std::size(sliders); ++i) {
-            bindings.outlet(sliderNames[i], sliders[i], optional);
-        }
-        for (std::size_t i = 0; i < std::size(buttons); ++i) {
-            bindings.outlet(buttonNames[i], buttons[i], optional);
-        }
-        for (std::size_t i = 0; i < std::size(items); ++i) {
-            bindings.outlet(itemNames[i], items[i], optional);
-        }
-        bindings.outlet("mainMenu", menu, optional)
-            .outlet("remindersTable", table, optional)
-            .outlet("mainWindow", window, optional);
+        window.bind(bindings, optional);
+        bindings.outlet("quitMenuItem", quitMenuItem, optional)
+            .outlet("aboutMenuItem", aboutMenuItem, optional);
         for (const char* action :
              {"addReminder:", "replaceReminder:", "cancelSelectedReminder:",
               "deleteSelectedReminder:", "setAbsoluteOrRelative:", "setOnceOrRepeats:",
@@ -71,25 +49,28 @@ class FuzzController final : public NibObject {
     }
 
     // Every outlet, whatever its kind.
-    std::vector<Control*> outlets() const {
+    std::vector<Control*> outlets() {
         std::vector<Control*> all;
-        all.insert(all.end(), std::begin(matrices), std::end(matrices));
-        all.insert(all.end(), std::begin(fields), std::end(fields));
-        all.insert(all.end(), std::begin(sliders), std::end(sliders));
-        all.insert(all.end(), std::begin(buttons), std::end(buttons));
-        all.insert(all.end(), std::begin(items), std::end(items));
-        all.insert(all.end(), {menu, table, window});
+        NibBindings bindings;
+        describeBindings(bindings);
+        for (const auto& entry : bindings.outlets()) {
+            std::visit([&](auto** slot) { all.push_back(*slot); }, entry.slot);
+        }
         return all;
     }
 
-    Matrix* matrices[4] = {};
-    TextField* fields[8] = {};
-    Slider* sliders[3] = {};
-    Button* buttons[4] = {};
-    MenuItem* items[6] = {};
-    Menu* menu = nullptr;
-    TableView* table = nullptr;
-    Window* window = nullptr;
+    std::vector<TextField*> fields() const {
+        return {window.reminderMessageField, window.hoursField, window.minutesField,
+                window.secondsField,         window.dayField,   window.dateField,
+                window.monthField,           window.timeField};
+    }
+    std::vector<Slider*> sliders() const {
+        return {window.hoursSlider, window.minutesSlider, window.secondsSlider};
+    }
+
+    MainWindowOutlets window;
+    MenuItem* quitMenuItem = nullptr;
+    MenuItem* aboutMenuItem = nullptr;
     int actionsSent = 0;
 };
 
@@ -104,7 +85,7 @@ class ThreeRows final : public TableDataSource {
 
 // Uses what a successful load filled in, the way the controllers do.
 void exercise(FuzzController& owner) {
-    for (Matrix* matrix : owner.matrices) {
+    for (Matrix* matrix : owner.window.matrices()) {
         if (matrix) {
             for (const auto& cell : matrix->cells()) {
                 matrix->selectCell(cell.get());
@@ -113,26 +94,26 @@ void exercise(FuzzController& owner) {
             (void)matrix->selectedCell();
         }
     }
-    for (TextField* field : owner.fields) {
+    for (TextField* field : owner.fields()) {
         if (field) {
             (void)field->stringValue();
             field->setStringValue("12 <b>x</b>");
             (void)field->intValue();
         }
     }
-    for (Slider* slider : owner.sliders) {
+    for (Slider* slider : owner.sliders()) {
         if (slider) {
             slider->setIntValue(slider->intValue() + 1);
         }
     }
-    if (owner.table) {
+    if (TableView* table = owner.window.remindersTable) {
         ThreeRows rows;
-        owner.table->setDataSource(&rows);
-        owner.table->reloadData();
-        owner.table->selectRow(1, false);
-        (void)owner.table->selectedRow();
-        owner.table->selectRow(-1, false);
-        owner.table->setDataSource(nullptr);
+        table->setDataSource(&rows);
+        table->reloadData();
+        table->selectRow(1, false);
+        (void)table->selectedRow();
+        table->selectRow(-1, false);
+        table->setDataSource(nullptr);
     }
     for (Control* control : owner.outlets()) {
         if (control) {
@@ -200,9 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         registry.emplace(name, [] { return std::make_unique<FuzzController>(); });
     }
     FuzzController owner;
-    std::string error;
-    std::unique_ptr<Nib> nib = Nib::load(inputPath, {&owner}, registry, error);
-    if (!nib) {
+    Result<std::unique_ptr<Nib>> loaded = Nib::load(inputPath, {&owner}, registry);
+    if (!loaded) {
+        const std::string& error = loaded.error();
         if (error.rfind(inputPath + ": ", 0) != 0 || error.size() <= inputPath.size() + 2) {
             fail("a failed load does not say why, naming the file", error);
         }
@@ -214,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         idle();
         return 0;
     }
+    std::unique_ptr<Nib> nib = std::move(*loaded);
     if (!nib->topLevelWindow()) {
         fail("a loaded file has no top-level window", "");
     }

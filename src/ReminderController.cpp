@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Reminder.h"
+#include "ReminderColumns.h"
 #include "platform/Image.h"
 #include "platform/Notifications.h"
 #include "platform/Panels.h"
@@ -52,32 +53,7 @@ std::size_t characterCount(const std::string& utf8) {
 }  // namespace
 
 void ReminderController::describeBindings(NibBindings& bindings) {
-    bindings.outlet("absoluteRelativeMatrix", absoluteRelativeMatrix)
-        .outlet("addButton", addButton)
-        .outlet("addMenuItem", addMenuItem)
-        .outlet("soundOnOffMatrix", soundOnOffMatrix)
-        .outlet("cancelButton", cancelButton)
-        .outlet("cancelMenuItem", cancelMenuItem)
-        .outlet("dateField", dateField)
-        .outlet("dayField", dayField)
-        .outlet("deleteButton", deleteButton)
-        .outlet("deleteMenuItem", deleteMenuItem)
-        .outlet("hoursField", hoursField)
-        .outlet("hoursSlider", hoursSlider)
-        .outlet("mainMenu", mainMenu)
-        .outlet("mainWindow", mainWindow)
-        .outlet("minutesField", minutesField)
-        .outlet("minutesSlider", minutesSlider)
-        .outlet("monthField", monthField)
-        .outlet("repeatOnOffMatrix", repeatOnOffMatrix)
-        .outlet("panelOnOffMatrix", panelOnOffMatrix)
-        .outlet("reminderMessageField", reminderMessageField)
-        .outlet("remindersTable", remindersTable)
-        .outlet("replaceButton", replaceButton)
-        .outlet("replaceMenuItem", replaceMenuItem)
-        .outlet("secondsField", secondsField)
-        .outlet("secondsSlider", secondsSlider)
-        .outlet("timeField", timeField);
+    bind(bindings);
 
     bindings.action("addReminder:", [this](Control* sender) { addReminder(sender); })
         .action("replaceReminder:", [this](Control* sender) { replaceReminder(sender); })
@@ -99,10 +75,10 @@ void ReminderController::applicationDidFinishLaunching() {
 
     remindersTable->setDataSource(this);
     remindersTable->setAction([this](Control*) { updateControls(); });
-    for (const char* identifier :
-         {"expired", "absolute_relative", "once_repeats", "sound", "alert_panel"}) {
-        if (platform::TableColumn* column = remindersTable->tableColumnWithIdentifier(identifier)) {
-            column->setDataCell(std::make_unique<platform::ImageCell>());
+    for (const ReminderColumnInfo& info : kReminderColumns) {
+        platform::TableColumn* column = remindersTable->tableColumnWithIdentifier(info.identifier);
+        if (info.showsImage && column != nullptr) {
+            column->setDataCell(platform::DataCell::image);
         }
     }
     remindersTable->sizeLastColumnToFit();
@@ -244,12 +220,12 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
 void ReminderController::replaceReminder(Control* sender) {
     endTimeFieldEdits();
     const int row = remindersTable->selectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+    // Held here: the delete below lets go of the list's reference.
+    const std::shared_ptr<Reminder> oldReminder = selectedReminder();
+    if (oldReminder == nullptr) {
         refuse(platform::translate("ReminderController", "Nothing to replace!"));
         return;
     }
-    // Held here: the delete below lets go of the list's reference.
-    const std::shared_ptr<Reminder> oldReminder = reminderArray[static_cast<std::size_t>(row)];
     if (!addReminder(sender, row)) {
         return;
     }
@@ -259,12 +235,12 @@ void ReminderController::replaceReminder(Control* sender) {
 }
 
 void ReminderController::cancelSelectedReminder(Control*) {
-    const int row = remindersTable->selectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+    const std::shared_ptr<Reminder> reminder = selectedReminder();
+    if (reminder == nullptr) {
         refuse(platform::translate("ReminderController", "Nothing to cancel!"));
         return;
     }
-    cancelReminderIdenticalTo(reminderArray[static_cast<std::size_t>(row)]);
+    cancelReminderIdenticalTo(reminder);
 }
 
 void ReminderController::cancelReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder) {
@@ -274,14 +250,21 @@ void ReminderController::cancelReminderIdenticalTo(const std::shared_ptr<Reminde
 }
 
 void ReminderController::deleteSelectedReminder(Control*) {
-    const int row = remindersTable->selectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+    // A copy: the reference in the list goes away during the delete.
+    const std::shared_ptr<Reminder> reminder = selectedReminder();
+    if (reminder == nullptr) {
         refuse(platform::translate("ReminderController", "Nothing to delete!"));
         return;
     }
-    // A copy: the reference in the list goes away during the delete.
-    const std::shared_ptr<Reminder> reminder = reminderArray[static_cast<std::size_t>(row)];
     deleteReminderIdenticalTo(reminder);
+}
+
+std::shared_ptr<Reminder> ReminderController::selectedReminder() const {
+    const int row = remindersTable->selectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+        return nullptr;
+    }
+    return reminderArray[static_cast<std::size_t>(row)];
 }
 
 void ReminderController::deleteReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder) {

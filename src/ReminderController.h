@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowOutlets.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Nib.h"
@@ -28,11 +29,13 @@ class Timer;
 //   ReminderController --> Reminder: setReminder, cancelReminder and the readers
 //   ReminderController --> platform: beep, runAlertPanel, Image::imageNamed, formatDate
 //
-// The controller never assigns an outlet: the interface file's loader does, before launch.
+// The outlets are MainWindowOutlets, held as a private base so that the controller names each
+// control directly; it never assigns one: the interface file's loader does, before launch.
 class ReminderController final : public platform::NibObject,
                                  public platform::ApplicationDelegate,
                                  public platform::TableDataSource,
-                                 public platform::TextDelegate {
+                                 public platform::TextDelegate,
+                                 private MainWindowOutlets {
   public:
     ReminderController() = default;
     ReminderController(const ReminderController&) = delete;
@@ -73,44 +76,21 @@ class ReminderController final : public platform::NibObject,
 
     // The reminders, in table order: element N is row N.
     const std::vector<std::shared_ptr<Reminder>>& reminders() const { return reminderArray; }
+    // The window's controls, as the interface file's loader filled them.
+    const MainWindowOutlets& outlets() const { return *this; }
 
   private:
     // Refuses a user command: the beep, then the warning panel with its one "OK" button.
     static void refuse(const std::string& message);
+    // The reminder of the selected row, or null when no row of the list is selected (a row
+    // beyond the list counts as none).
+    std::shared_ptr<Reminder> selectedReminder() const;
     // Ends an edit in progress in a time field, as Return would, before a command reads it.
     void endTimeFieldEdits();
     // Enables or disables the Replace, Cancel and Delete buttons and menu items together.
     void setListActionsEnabled(bool enabled);
     // Shows a reminder's time in the three fields and sliders.
     void showTime(int hr, int min, int sec);
-
-    // Outlets, filled by the interface file's loader.
-    platform::Matrix* absoluteRelativeMatrix = nullptr;
-    platform::Button* addButton = nullptr;
-    platform::MenuItem* addMenuItem = nullptr;
-    platform::Matrix* soundOnOffMatrix = nullptr;
-    platform::Button* cancelButton = nullptr;
-    platform::MenuItem* cancelMenuItem = nullptr;
-    platform::TextField* dateField = nullptr;
-    platform::TextField* dayField = nullptr;
-    platform::Button* deleteButton = nullptr;
-    platform::MenuItem* deleteMenuItem = nullptr;
-    platform::TextField* hoursField = nullptr;
-    platform::Slider* hoursSlider = nullptr;
-    platform::Menu* mainMenu = nullptr;
-    platform::Window* mainWindow = nullptr;
-    platform::TextField* minutesField = nullptr;
-    platform::Slider* minutesSlider = nullptr;
-    platform::TextField* monthField = nullptr;
-    platform::Matrix* repeatOnOffMatrix = nullptr;
-    platform::Matrix* panelOnOffMatrix = nullptr;
-    platform::TextField* reminderMessageField = nullptr;
-    platform::TableView* remindersTable = nullptr;
-    platform::Button* replaceButton = nullptr;
-    platform::MenuItem* replaceMenuItem = nullptr;
-    platform::TextField* secondsField = nullptr;
-    platform::Slider* secondsSlider = nullptr;
-    platform::TextField* timeField = nullptr;
 
     // Set while an end of editing is being handled (see textDidEndEditing).
     bool endingEdit_ = false;

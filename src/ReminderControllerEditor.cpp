@@ -120,12 +120,9 @@ void ReminderController::textDidEndEditing(const platform::Notification& notific
 }
 
 void ReminderController::setListActionsEnabled(bool enabled) {
-    cancelButton->setEnabled(enabled);
-    deleteButton->setEnabled(enabled);
-    replaceButton->setEnabled(enabled);
-    cancelMenuItem->setEnabled(enabled);
-    deleteMenuItem->setEnabled(enabled);
-    replaceMenuItem->setEnabled(enabled);
+    for (platform::Control* control : listActions()) {
+        control->setEnabled(enabled);
+    }
 }
 
 void ReminderController::showTime(int hr, int min, int sec) {

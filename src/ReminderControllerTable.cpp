@@ -4,11 +4,12 @@
 #include "ReminderController.h"
 
 #include <string_view>
-#include <utility>
 
 #include "Reminder.h"
+#include "ReminderColumns.h"
 #include "platform/DateFormat.h"
 #include "platform/Environment.h"
+#include "platform/Fatal.h"
 #include "platform/Image.h"
 #include "platform/Translation.h"
 
@@ -26,21 +27,10 @@ int ReminderController::numberOfRowsInTableView(platform::TableView&) {
 
 platform::CellValue ReminderController::objectValueForTableColumn(
     platform::TableView&, const platform::TableColumn& column, int rowIndex) {
-    enum class Column { reminder, expired, time, kind, repeats, sound, panel };
-    static constexpr std::pair<std::string_view, Column> kColumns[] = {
-        {"reminder", Column::reminder},
-        {"expired", Column::expired},
-        {"time", Column::time},
-        {"absolute_relative", Column::kind},
-        {"once_repeats", Column::repeats},
-        {"sound", Column::sound},
-        {"alert_panel", Column::panel},
-    };
-
-    const Column* which = nullptr;
-    for (const auto& [identifier, kind] : kColumns) {
-        if (column.identifier() == identifier) {
-            which = &kind;
+    const ReminderColumn* which = nullptr;
+    for (const ReminderColumnInfo& info : kReminderColumns) {
+        if (column.identifier() == info.identifier) {
+            which = &info.column;
             break;
         }
     }
@@ -52,35 +42,35 @@ platform::CellValue ReminderController::objectValueForTableColumn(
     const Reminder& reminder = *reminderArray[static_cast<std::size_t>(rowIndex)];
 
     switch (*which) {
-        case Column::reminder:
+        case ReminderColumn::message:
             return reminder.stringValue();
-        case Column::expired:
+        case ReminderColumn::expired:
             return imageNamed(reminder.getValid(), PLATFORM_TRANSLATE_NOOP("Image", "Valid"),
                               PLATFORM_TRANSLATE_NOOP("Image", "Expired"));
-        case Column::time: {
+        case ReminderColumn::time: {
             int hr = 0;
             int min = 0;
             int sec = 0;
             reminder.remainingTime(hr, min, sec);
             return platform::formatTime(hr, min, sec);
         }
-        case Column::kind:
+        case ReminderColumn::kind:
             return imageNamed(reminder.getRelative(),
                               PLATFORM_TRANSLATE_NOOP("Image", "RelativeTime"),
                               PLATFORM_TRANSLATE_NOOP("Image", "AbsoluteTime"));
-        case Column::repeats:
+        case ReminderColumn::repeats:
             return imageNamed(reminder.getRepeats(), PLATFORM_TRANSLATE_NOOP("Image", "RepeatOn"),
                               PLATFORM_TRANSLATE_NOOP("Image", "RepeatOff"));
-        case Column::sound:
+        case ReminderColumn::sound:
             return imageNamed(reminder.shouldEmitSound(),
                               PLATFORM_TRANSLATE_NOOP("Image", "SoundOn"),
                               PLATFORM_TRANSLATE_NOOP("Image", "SoundOff"));
-        case Column::panel:
+        case ReminderColumn::panel:
             return imageNamed(reminder.shouldShowAlertPanel(),
                               PLATFORM_TRANSLATE_NOOP("Image", "PanelOn"),
                               PLATFORM_TRANSLATE_NOOP("Image", "PanelOff"));
     }
-    return {};
+    platform::fatal("a reminders column of no known kind");
 }
 
 void ReminderController::reloadData() {

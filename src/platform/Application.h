@@ -4,13 +4,14 @@
 #include <string>
 
 #include "platform/Nib.h"
+#include "platform/Result.h"
 
 // The application: the main loop and its delegate.
 //
 // applicationMain creates the toolkit application (stopping with one plain sentence when there
 // is no display), installs the real environment (system clock, timerfd wake-up, Qt panels,
-// libcanberra beep), loads the main interface file "MainWindow.ui" from the resources with the
-// classes of `registry`, tells the delegate that launching has finished and runs the event loop
+// libcanberra beep), loads the application's main interface file from the resources with its
+// classes, tells the delegate that launching has finished and runs the event loop
 // until the application terminates. A main interface file that is missing, broken or lacks an
 // outlet stops the program with a message naming the file and the outlet, and exit status 1.
 
@@ -30,8 +31,6 @@ class ApplicationDelegate {
 
 class Application {
   public:
-    // The application of this process; valid inside applicationMain, or after a test made one.
-    static Application& shared();
     // The application of this process, or null when there is none (yet).
     static Application* current();
 
@@ -59,9 +58,19 @@ class Application {
 };
 
 // Whether a graphical desktop can be reached: an X11 or Wayland display, or a Qt platform
-// chosen explicitly (offscreen, minimal, ...). Without one, `why` says so in one sentence.
-bool haveDisplay(std::string& why);
+// chosen explicitly (offscreen, minimal, ...). Without one, the failure says so in one sentence
+// that the application's name begins: "needs a graphical desktop: ...".
+Result<void> haveDisplay();
 
-int applicationMain(int argc, char** argv, const ClassRegistry& registry);
+// What the application brings to its main loop; the platform names none of it.
+struct ApplicationDescription {
+    std::string name;             // shown by the desktop and in start-up errors
+    std::string desktopFileName;  // the desktop entry's name, without ".desktop"
+    std::string mainInterfaceFile;
+    std::string iconResource;  // the window icon, in the resources; empty: the toolkit's own
+    ClassRegistry classes;     // what the main interface file may create
+};
+
+int applicationMain(int argc, char** argv, const ApplicationDescription& application);
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
+
 // Where the program's resources are: share/chimora beside the executable's bin/ directory, in
 // the build tree and in the installed tree alike. Never the working directory.
 
@@ -21,16 +23,19 @@ class Bundle {
 
     // The full path of `name` in the resources (subdirectory allowed), if that file exists.
     static std::optional<std::string> pathForResource(std::string_view name);
+    // Where `name` lies in the resources, whether or not a file is there; none for a name that
+    // could leave them (absolute, a ".." part, a NUL byte) or while their place is unknown.
+    static std::optional<std::string> resourceLocation(std::string_view name);
 
     // Loads the interface file `name` from the resources with `owner` as its owner and keeps it
-    // loaded until the program ends. Answers false, and loads nothing, when the file is missing,
-    // unreadable, or lacks a required outlet of the owner; `error` then says why, if given.
-    static bool loadNibNamed(std::string_view name, NibObject& owner, std::string* error = nullptr);
+    // loaded until the program ends. Fails, and loads nothing, when the file is missing,
+    // unreadable, or lacks a required outlet of the owner.
+    static Result<void> loadNibNamed(std::string_view name, NibObject& owner);
     // The same, but keeps the file loaded only if `keep` answers true once it has loaded (say,
     // the owner's outlets it needs are set); otherwise lets go of everything it loaded at once,
-    // still answering true. So a file loaded again and again holds at most one copy.
-    static bool loadNibNamed(std::string_view name, NibObject& owner,
-                             const std::function<bool()>& keep, std::string* error = nullptr);
+    // still succeeding. So a file loaded again and again holds at most one copy.
+    static Result<void> loadNibNamed(std::string_view name, NibObject& owner,
+                                     const std::function<bool()>& keep);
 };
 
 }  // namespace platform

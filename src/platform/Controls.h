@@ -199,27 +199,24 @@ class TableDataSource {
                                                 int row) = 0;
 };
 
-// How a column draws its values: as text (the default) or as images.
-class DataCell {
-  public:
-    virtual ~DataCell() = default;
-};
-class TextCell final : public DataCell {};
-class ImageCell final : public DataCell {};
+// How a column draws its values: as text (the default) or as images, each centred in its cell.
+enum class DataCell { text, image };
 
 class TableColumn {
   public:
-    TableColumn(std::string identifier, int index)
-        : identifier_(std::move(identifier)), index_(index) {}
+    // A column of `table`; one outside any table (null) only answers its identifier and index.
+    TableColumn(std::string identifier, int index, TableView* table = nullptr)
+        : table_(table), identifier_(std::move(identifier)), index_(index) {}
     const std::string& identifier() const { return identifier_; }
     int index() const { return index_; }
-    void setDataCell(std::unique_ptr<DataCell> cell) { dataCell_ = std::move(cell); }
-    bool showsImages() const { return dynamic_cast<const ImageCell*>(dataCell_.get()) != nullptr; }
+    void setDataCell(DataCell cell);
+    DataCell dataCell() const { return dataCell_; }
 
   private:
+    TableView* table_;
     std::string identifier_;
     int index_;
-    std::unique_ptr<DataCell> dataCell_ = std::make_unique<TextCell>();
+    DataCell dataCell_ = DataCell::text;
 };
 
 // A QTableView whose columns come from its "columnIdentifiers" and "columnTitles" string-list
@@ -248,6 +245,7 @@ class TableView final : public Control {
     QTableView* view() const;
 
   private:
+    friend class TableColumn;
     class Model;
     // Hands the row chosen from code, if any, to the view's selection.
     void applyPendingSelection();

@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <limits>
 
-#include <QString>
+#include "platform/Utf8.h"
 
 namespace platform {
 
@@ -58,7 +58,7 @@ std::string formatDate(double instant, const char* format) {
     }
     // The wide-character form always yields Unicode code points, whatever character set the
     // process locale uses, so the result can be handed on as UTF-8 in every locale.
-    const std::wstring wideFormat = QString::fromUtf8(format).toStdWString();
+    const std::wstring wideFormat = wideFromUtf8(format);
     std::wstring buffer(64, L'\0');
     // strftime reports 0 both for "too small" and for an empty result; give up growing at a
     // size no conversion of these formats comes near.
@@ -67,17 +67,10 @@ std::string formatDate(double instant, const char* format) {
             std::wcsftime(buffer.data(), buffer.size(), wideFormat.c_str(), &local);
         if (length > 0) {
             buffer.resize(length);
-            return QString::fromStdWString(buffer).toUtf8().toStdString();
+            return utf8FromWide(buffer);
         }
     }
     return {};
-}
-
-std::string uppercase(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
-        .toUpper()
-        .toUtf8()
-        .toStdString();
 }
 
 std::string formatTwoDigits(int value) {

@@ -13,7 +13,8 @@ namespace platform {
 // ("%a", "%d", "%b", "%H:%M:%S", ...) in the process locale. Returns UTF-8.
 std::string formatDate(double instant, const char* format);
 
-// The text in capitals, Unicode-aware ("mär" -> "MÄR"); UTF-8 in and out.
+// The text in capitals, Unicode-aware ("mär" -> "MÄR"); UTF-8 in and out. On Qt's case
+// tables (platform/qt/Text.cpp).
 std::string uppercase(std::string_view utf8);
 
 // "%02d": at least two digits, zero-padded; wider numbers and the sign in full.

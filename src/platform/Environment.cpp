@@ -1,9 +1,9 @@
 #include "platform/Environment.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Clock.h"
+#include "platform/Fatal.h"
 #include "platform/RunLoop.h"
 
 namespace platform {
@@ -44,8 +44,7 @@ Environment::~Environment() {
 
 Environment& Environment::current() {
     if (currentEnvironment == nullptr) {
-        std::fputs("chimora: no platform environment is installed\n", stderr);
-        std::abort();
+        fatal("no platform environment is installed");
     }
     return *currentEnvironment;
 }

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/Result.h"
+
 // Interface files: Qt Designer XML loaded at run time. A widget's objectName is the outlet it
 // fills; dynamic properties say what Designer's XML cannot:
 //   "action"            (string) on a button, slider, line edit, matrix container or QAction:
@@ -96,12 +98,14 @@ class Nib {
     Nib& operator=(const Nib&) = delete;
 
     // Loads `path` (absolute, or relative to the resources) and wires `owners` (not owned) and
-    // the objects it creates from `registry`. On failure, returns null and sets `error` to one
-    // plain sentence naming the file and what is wrong: the file missing or unreadable, XML that
-    // holds no widget, a required outlet that no widget fills (by name, with its expected kind),
-    // or an action that no object offers (by name).
-    static std::unique_ptr<Nib> load(const std::string& path, const std::vector<NibObject*>& owners,
-                                     const ClassRegistry& registry, std::string& error);
+    // the objects it creates from `registry`. A failure says in one plain sentence, naming the
+    // file, what is wrong: the file missing or unreadable, a relative name that leads out of the
+    // resources, XML that holds no widget, a required outlet that no widget fills (by name, with
+    // its expected kind), or an action that no object offers (by name). Nothing of the owners
+    // is written then.
+    static Result<std::unique_ptr<Nib>> load(const std::string& path,
+                                             const std::vector<NibObject*>& owners,
+                                             const ClassRegistry& registry);
 
     // An object this file created, by class name; null when there is none.
     NibObject* object(std::string_view className) const;

@@ -61,47 +61,12 @@ void RunLoop::fireDueTimers() {
             break;
         }
         std::shared_ptr<Timer> timer = removeAt(0);
-        if (timer->repeats_) {
-            // Next grid point after now: periods missed (modal panel, suspend, a slow pass)
-            // collapse into this one firing. The clock is read afresh: an earlier callback of
-            // this pass may have kept a panel open for a while.
-            const double current = clock_.elapsed();
-            unsigned long long next = timer->period_ + 1;
-            const double behind = (current - timer->gridOrigin_) / timer->interval_;
-            if (behind >= static_cast<double>(next)) {
-                next = static_cast<unsigned long long>(std::floor(behind)) + 1;
-            }
-            // The division may round either way; settle on the exact first point after now.
-            while (timer->gridOrigin_ + static_cast<double>(next) * timer->interval_ <= current) {
-                ++next;
-            }
-            while (next > timer->period_ + 1 &&
-                   timer->gridOrigin_ + static_cast<double>(next - 1) * timer->interval_ >
-                       current) {
-                --next;
-            }
-            timer->period_ = next;
-            timer->due_ = timer->gridOrigin_ + static_cast<double>(next) * timer->interval_;
+        // The clock is read afresh: an earlier callback of this pass may have kept a panel open
+        // for a while.
+        if (timer->advancePast(clock_.elapsed())) {
             push(timer);
-        } else {
-            // A one-shot timer is invalid from the moment it fires; it keeps its payload until
-            // its action has returned.
-            timer->markInvalid();
         }
-
-        timer->firing_ = true;
-        struct FiringGuard {
-            Timer& timer;
-            ~FiringGuard() {
-                timer.firing_ = false;
-                if (!timer.valid_) {
-                    timer.releasePayload();
-                }
-            }
-        } firingGuard{*timer};
-        if (timer->action_) {
-            timer->action_(*timer);
-        }
+        timer->runAction();
     }
 }
 

@@ -54,6 +54,52 @@ void Timer::invalidate() {
     // Otherwise the run loop lets go of the payload once the running action returns.
 }
 
+bool Timer::advancePast(double now) {
+    if (!repeats_) {
+        // A one-shot timer is invalid from the moment it fires; it keeps its payload until its
+        // action has returned.
+        markInvalid();
+        return false;
+    }
+    // The first grid point after now: periods missed (modal panel, suspend, a slow pass)
+    // collapse into this one firing.
+    unsigned long long next = period_ + 1;
+    const double behind = (now - gridOrigin_) / interval_;
+    if (behind >= static_cast<double>(next)) {
+        next = static_cast<unsigned long long>(std::floor(behind)) + 1;
+    }
+    // The division may round either way; settle on the exact first point after now.
+    while (gridPoint(next) <= now) {
+        ++next;
+    }
+    while (next > period_ + 1 && gridPoint(next - 1) > now) {
+        --next;
+    }
+    period_ = next;
+    due_ = gridPoint(next);
+    return true;
+}
+
+double Timer::gridPoint(unsigned long long period) const {
+    return gridOrigin_ + static_cast<double>(period) * interval_;
+}
+
+void Timer::runAction() {
+    firing_ = true;
+    struct FiringGuard {
+        Timer& timer;
+        ~FiringGuard() {
+            timer.firing_ = false;
+            if (!timer.valid_) {
+                timer.releasePayload();
+            }
+        }
+    } firingGuard{*this};
+    if (action_) {
+        action_(*this);
+    }
+}
+
 void Timer::markInvalid() {
     lastFireDate_ = fireDate();
     valid_ = false;

@@ -29,12 +29,11 @@ class Timer {
     void invalidate();
     bool isValid() const { return valid_; }
 
-    // The next instant at which it fires, on the wall clock (seconds since 1970).
+    // The next instant at which it fires, on the wall clock (seconds since 1970). Part of what a
+    // timer answers, though the application itself does not ask it today.
     double fireDate() const;
     // Seconds from now until fireDate(); negative once past.
     double timeIntervalSinceNow() const;
-    double timeInterval() const { return interval_; }
-    bool repeats() const { return repeats_; }
     const std::any& userInfo() const { return userInfo_; }
 
     Timer(RunLoop& runLoop, double interval, Action action, std::any userInfo, bool repeats,
@@ -45,6 +44,13 @@ class Timer {
 
     static constexpr std::size_t kNotScheduled = static_cast<std::size_t>(-1);
 
+    // What the run loop does when the timer's due time has come. A repeating timer moves to its
+    // first grid point after `now` (the run loop clock's elapsed() scale) and answers true: it
+    // stays scheduled. A one-shot timer becomes invalid and answers false.
+    bool advancePast(double now);
+    // Calls the action once; lets go of the payload afterwards if the timer is invalid by then.
+    void runAction();
+    double gridPoint(unsigned long long period) const;
     // Stops it firing and remembers its last fire date; the action and user info stay.
     void markInvalid();
     // Lets go of the action and the user info (they may hold the last reference to anything).
@@ -57,7 +63,8 @@ class Timer {
     bool repeats_;
     bool valid_ = true;
     bool firing_ = false;
-    double due_;                       // on the run loop clock's elapsed() scale
+    double due_;  // on the run loop clock's elapsed() scale
+    // The run loop's own bookkeeping: its place in the queue.
     unsigned long long sequence_ = 0;  // ties between equal due times keep scheduling order
     std::size_t heapIndex_ = kNotScheduled;
     // A repeating timer's due times are gridOrigin_ + n * interval_, computed afresh for each

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "InfoController.h"
+#include "MainInterface.h"
+#include "MainWindowOutlets.h"
 #include "Reminder.h"
 #include "ReminderController.h"
 #include "platform/Application.h"
@@ -26,8 +28,7 @@
 
 // The application as a test sees it: the shipped main interface file loaded with the two real
 // controllers, on real (offscreen) widgets, launched on a manual clock with scripted panels and
-// a counted beep. The test reaches the controls through the same outlet names the controller
-// asks for, filled by the same load.
+// a counted beep. The test reaches the controls through the controller's own outlets.
 
 namespace app_test {
 
@@ -35,95 +36,6 @@ namespace app_test {
 inline constexpr double kDefaultStart = 1'700'000'000.0;
 
 using ScopedTimeZone = testing_support::TimeZoneGuard;
-
-// Sets the locale of dates and times for its lifetime.
-class ScopedTimeLocale {
-  public:
-    explicit ScopedTimeLocale(const char* locale) {
-        if (const char* old = std::setlocale(LC_TIME, nullptr)) {
-            previous_ = old;
-        }
-        std::setlocale(LC_TIME, locale);
-    }
-    ~ScopedTimeLocale() { std::setlocale(LC_TIME, previous_.c_str()); }
-    ScopedTimeLocale(const ScopedTimeLocale&) = delete;
-    ScopedTimeLocale& operator=(const ScopedTimeLocale&) = delete;
-
-  private:
-    std::string previous_ = "C";
-};
-
-// Every outlet of the main window, by the controller's names.
-struct MainWindowOutlets final : platform::NibObject {
-    platform::Matrix* absoluteRelativeMatrix = nullptr;
-    platform::Button* addButton = nullptr;
-    platform::MenuItem* addMenuItem = nullptr;
-    platform::Matrix* soundOnOffMatrix = nullptr;
-    platform::Button* cancelButton = nullptr;
-    platform::MenuItem* cancelMenuItem = nullptr;
-    platform::TextField* dateField = nullptr;
-    platform::TextField* dayField = nullptr;
-    platform::Button* deleteButton = nullptr;
-    platform::MenuItem* deleteMenuItem = nullptr;
-    platform::TextField* hoursField = nullptr;
-    platform::Slider* hoursSlider = nullptr;
-    platform::Menu* mainMenu = nullptr;
-    platform::Window* mainWindow = nullptr;
-    platform::TextField* minutesField = nullptr;
-    platform::Slider* minutesSlider = nullptr;
-    platform::TextField* monthField = nullptr;
-    platform::Matrix* repeatOnOffMatrix = nullptr;
-    platform::Matrix* panelOnOffMatrix = nullptr;
-    platform::TextField* reminderMessageField = nullptr;
-    platform::TableView* remindersTable = nullptr;
-    platform::Button* replaceButton = nullptr;
-    platform::MenuItem* replaceMenuItem = nullptr;
-    platform::TextField* secondsField = nullptr;
-    platform::Slider* secondsSlider = nullptr;
-    platform::TextField* timeField = nullptr;
-
-    void describeBindings(platform::NibBindings& b) override {
-        b.outlet("absoluteRelativeMatrix", absoluteRelativeMatrix)
-            .outlet("addButton", addButton)
-            .outlet("addMenuItem", addMenuItem)
-            .outlet("soundOnOffMatrix", soundOnOffMatrix)
-            .outlet("cancelButton", cancelButton)
-            .outlet("cancelMenuItem", cancelMenuItem)
-            .outlet("dateField", dateField)
-            .outlet("dayField", dayField)
-            .outlet("deleteButton", deleteButton)
-            .outlet("deleteMenuItem", deleteMenuItem)
-            .outlet("hoursField", hoursField)
-            .outlet("hoursSlider", hoursSlider)
-            .outlet("mainMenu", mainMenu)
-            .outlet("mainWindow", mainWindow)
-            .outlet("minutesField", minutesField)
-            .outlet("minutesSlider", minutesSlider)
-            .outlet("monthField", monthField)
-            .outlet("repeatOnOffMatrix", repeatOnOffMatrix)
-            .outlet("panelOnOffMatrix", panelOnOffMatrix)
-            .outlet("reminderMessageField", reminderMessageField)
-            .outlet("remindersTable", remindersTable)
-            .outlet("replaceButton", replaceButton)
-            .outlet("replaceMenuItem", replaceMenuItem)
-            .outlet("secondsField", secondsField)
-            .outlet("secondsSlider", secondsSlider)
-            .outlet("timeField", timeField);
-    }
-
-    // The six controls that follow the table selection, in the controller's order.
-    std::vector<platform::Control*> listActions() const {
-        return {cancelButton,   deleteButton,   replaceButton,
-                cancelMenuItem, deleteMenuItem, replaceMenuItem};
-    }
-};
-
-inline platform::ClassRegistry controllerRegistry() {
-    return {
-        {"ReminderController", [] { return std::make_unique<ReminderController>(); }},
-        {"InfoController", [] { return std::make_unique<InfoController>(); }},
-    };
-}
 
 // What the editor holds before Add: set from code, as a user would leave it.
 struct Editor {
@@ -158,24 +70,25 @@ inline QLineEdit* lineEdit(const platform::TextField* field) {
 class LaunchedApp {
   public:
     explicit LaunchedApp(double wallStart = kDefaultStart, bool launch = true) : env(wallStart) {
-        std::string error;
         const auto path = platform::Bundle::pathForResource("MainWindow.ui");
         if (!path) {
             ADD_FAILURE() << "MainWindow.ui is not among the resources at "
                           << platform::Bundle::resourcePath();
             return;
         }
-        nib = platform::Nib::load(*path, {&ui}, controllerRegistry(), error);
-        if (!nib) {
-            ADD_FAILURE() << "MainWindow.ui did not load: " << error;
+        auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
+        if (!loaded) {
+            ADD_FAILURE() << "MainWindow.ui did not load: " << loaded.error();
             return;
         }
+        nib = std::move(*loaded);
         controller = dynamic_cast<ReminderController*>(nib->object("ReminderController"));
         info = dynamic_cast<InfoController*>(nib->object("InfoController"));
         if (controller == nullptr || info == nullptr) {
             ADD_FAILURE() << "the interface file created no controllers";
             return;
         }
+        ui = controller->outlets();
         application = std::make_unique<platform::Application>(controller);
         if (launch) {
             controller->applicationDidFinishLaunching();
@@ -245,6 +158,7 @@ class LaunchedApp {
 
     ScopedTimeZone timeZone{"UTC"};
     testing_support::ManualEnvironment env;
+    // The controller's outlets, as the load filled them.
     MainWindowOutlets ui;
     std::unique_ptr<platform::Nib> nib;
     std::unique_ptr<platform::Application> application;

@@ -1,4 +1,5 @@
 // The shipped main interface file and images, and the state the application launches into.
+#include <algorithm>
 #include <string>
 
 #include <QAbstractButton>
@@ -9,15 +10,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <map>
 #include <set>
+#include <variant>
 
 #include <gtest/gtest.h>
 
 #include "LaunchedApp.h"
+#include "ReminderColumns.h"
 #include "platform/Image.h"
 
 namespace app_test {
@@ -25,65 +29,46 @@ namespace {
 
 TEST(MainWindowFile, LoadsWithEveryOutletAndBothControllers) {
     testing_support::ManualEnvironment env;
-    MainWindowOutlets outlets;
     const auto path = platform::Bundle::pathForResource("MainWindow.ui");
     ASSERT_TRUE(path.has_value());
-    std::string error;
-    const auto nib = platform::Nib::load(*path, {&outlets}, controllerRegistry(), error);
-    ASSERT_NE(nib, nullptr) << error;
-    EXPECT_EQ(error, "");
+    const auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
+    ASSERT_TRUE(loaded) << loaded.error();
+    const std::unique_ptr<platform::Nib>& nib = *loaded;
 
     auto* controller = dynamic_cast<ReminderController*>(nib->object("ReminderController"));
     ASSERT_NE(controller, nullptr);
     EXPECT_NE(dynamic_cast<InfoController*>(nib->object("InfoController")), nullptr);
     EXPECT_EQ(nib->applicationDelegate(), controller);
 
-    const std::vector<std::pair<const char*, const void*>> filled = {
-        {"absoluteRelativeMatrix", outlets.absoluteRelativeMatrix},
-        {"addButton", outlets.addButton},
-        {"addMenuItem", outlets.addMenuItem},
-        {"soundOnOffMatrix", outlets.soundOnOffMatrix},
-        {"cancelButton", outlets.cancelButton},
-        {"cancelMenuItem", outlets.cancelMenuItem},
-        {"dateField", outlets.dateField},
-        {"dayField", outlets.dayField},
-        {"deleteButton", outlets.deleteButton},
-        {"deleteMenuItem", outlets.deleteMenuItem},
-        {"hoursField", outlets.hoursField},
-        {"hoursSlider", outlets.hoursSlider},
-        {"mainMenu", outlets.mainMenu},
-        {"mainWindow", outlets.mainWindow},
-        {"minutesField", outlets.minutesField},
-        {"minutesSlider", outlets.minutesSlider},
-        {"monthField", outlets.monthField},
-        {"repeatOnOffMatrix", outlets.repeatOnOffMatrix},
-        {"panelOnOffMatrix", outlets.panelOnOffMatrix},
-        {"reminderMessageField", outlets.reminderMessageField},
-        {"remindersTable", outlets.remindersTable},
-        {"replaceButton", outlets.replaceButton},
-        {"replaceMenuItem", outlets.replaceMenuItem},
-        {"secondsField", outlets.secondsField},
-        {"secondsSlider", outlets.secondsSlider},
-        {"timeField", outlets.timeField},
-    };
-    for (const auto& [name, outlet] : filled) {
-        EXPECT_NE(outlet, nullptr) << name;
+    // All 26 outlets, each filled.
+    MainWindowOutlets outlets = controller->outlets();
+    platform::NibBindings bindings;
+    outlets.bind(bindings);
+    EXPECT_EQ(bindings.outlets().size(), 26u);
+    for (const auto& entry : bindings.outlets()) {
+        std::visit([&](auto* slot) { EXPECT_NE(*slot, nullptr) << entry.name; }, entry.slot);
     }
 
     // Each matrix holds exactly two cells, tagged 0 and 1.
-    for (platform::Matrix* matrix : {outlets.absoluteRelativeMatrix, outlets.repeatOnOffMatrix,
-                                     outlets.soundOnOffMatrix, outlets.panelOnOffMatrix}) {
+    for (platform::Matrix* matrix : outlets.matrices()) {
         ASSERT_NE(matrix, nullptr);
         EXPECT_EQ(matrix->cells().size(), 2u);
         EXPECT_NE(matrix->cellWithTag(0), nullptr);
         EXPECT_NE(matrix->cellWithTag(1), nullptr);
     }
-    // The seven columns, told apart by their exact identifiers.
-    for (const char* identifier : {"reminder", "expired", "time", "absolute_relative",
-                                   "once_repeats", "sound", "alert_panel"}) {
-        EXPECT_NE(outlets.remindersTable->tableColumnWithIdentifier(identifier), nullptr)
-            << identifier;
+    // The table's columns are exactly the controller's seven (in the file's own order).
+    std::vector<std::string> identifiers;
+    for (const ReminderColumnInfo& info : kReminderColumns) {
+        identifiers.emplace_back(info.identifier);
     }
+    std::vector<std::string> inFile;
+    for (const QString& identifier :
+         outlets.remindersTable->view()->property("columnIdentifiers").toStringList()) {
+        inFile.push_back(identifier.toStdString());
+    }
+    std::sort(inFile.begin(), inFile.end());
+    std::sort(identifiers.begin(), identifiers.end());
+    EXPECT_EQ(inFile, identifiers);
 }
 
 bool runTimeLoaderMapped() {
@@ -100,12 +85,17 @@ TEST(MainWindowFile, IsBuiltFromCompiledCodeUnlessTheFileWasEdited) {
     testing_support::ManualEnvironment env;
     const auto path = platform::Bundle::pathForResource("MainWindow.ui");
     ASSERT_TRUE(path.has_value());
-    std::string error;
+    // The main window, as the controller the file created holds it.
+    const auto mainWindowOf = [](const platform::Nib& nib) {
+        const auto* controller =
+            dynamic_cast<ReminderController*>(nib.object("ReminderController"));
+        return controller ? controller->outlets().mainWindow : nullptr;
+    };
     {
-        MainWindowOutlets outlets;
-        const auto nib = platform::Nib::load(*path, {&outlets}, controllerRegistry(), error);
-        ASSERT_NE(nib, nullptr) << error;
-        EXPECT_EQ(outlets.mainWindow->widget()->windowTitle(), "Chimora");
+        const auto nib = platform::Nib::load(*path, {}, mainInterfaceClasses());
+        ASSERT_TRUE(nib) << nib.error();
+        ASSERT_NE(mainWindowOf(**nib), nullptr);
+        EXPECT_EQ(mainWindowOf(**nib)->widget()->windowTitle(), "Chimora");
         EXPECT_FALSE(runTimeLoaderMapped());
     }
 
@@ -122,11 +112,10 @@ TEST(MainWindowFile, IsBuiltFromCompiledCodeUnlessTheFileWasEdited) {
     copy.write(edited);
     copy.close();
 
-    MainWindowOutlets outlets;
-    const auto nib =
-        platform::Nib::load(copy.fileName().toStdString(), {&outlets}, controllerRegistry(), error);
-    ASSERT_NE(nib, nullptr) << error;
-    EXPECT_EQ(outlets.mainWindow->widget()->windowTitle(), "Chimora, edited");
+    const auto nib = platform::Nib::load(copy.fileName().toStdString(), {}, mainInterfaceClasses());
+    ASSERT_TRUE(nib) << nib.error();
+    ASSERT_NE(mainWindowOf(**nib), nullptr);
+    EXPECT_EQ(mainWindowOf(**nib)->widget()->windowTitle(), "Chimora, edited");
     EXPECT_TRUE(runTimeLoaderMapped());
 }
 
@@ -162,13 +151,11 @@ TEST_F(AppTest, LaunchesIntoTheFirstEditorStateWithAnEmptyTable) {
     EXPECT_FALSE(ui.mainWindow->widget()->windowIcon().isNull());
 
     // The five image columns draw images; the message and the time draw text.
-    for (const char* identifier :
-         {"expired", "absolute_relative", "once_repeats", "sound", "alert_panel"}) {
-        EXPECT_TRUE(ui.remindersTable->tableColumnWithIdentifier(identifier)->showsImages())
-            << identifier;
+    for (const ReminderColumnInfo& info : kReminderColumns) {
+        EXPECT_EQ(ui.remindersTable->tableColumnWithIdentifier(info.identifier)->dataCell(),
+                  info.showsImage ? platform::DataCell::image : platform::DataCell::text)
+            << info.identifier;
     }
-    EXPECT_FALSE(ui.remindersTable->tableColumnWithIdentifier("reminder")->showsImages());
-    EXPECT_FALSE(ui.remindersTable->tableColumnWithIdentifier("time")->showsImages());
 
     // Replace, Cancel and Delete start disabled, as the interface file gives them; Add enabled.
     for (platform::Control* control : ui.listActions()) {

@@ -7,6 +7,7 @@
 
 #include "LaunchedApp.h"
 #include "platform/Image.h"
+#include "support/LocaleGuard.h"
 
 namespace app_test {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(TableTest, HoursAreShownInFull) {
 }
 
 TEST(Clock, ShowsWeekdayDayMonthAndTimeAfterOneTick) {
-    ScopedTimeLocale english("C");
+    testing_support::LocaleGuard english("C", LC_TIME);
     // Monday 7 January 2019, 09:05:02 UTC; the first tick comes a second later.
     LaunchedApp app(1'546'851'902.0);
     ASSERT_TRUE(app.loaded());
@@ -142,7 +143,7 @@ TEST(Clock, ShowsWeekdayDayMonthAndTimeAfterOneTick) {
 }
 
 TEST(Clock, FollowsTheLocalTimeZone) {
-    ScopedTimeLocale english("C");
+    testing_support::LocaleGuard english("C", LC_TIME);
     LaunchedApp app(1'546'851'902.0);
     ASSERT_TRUE(app.loaded());
     ScopedTimeZone tokyo("JST-9");  // nine hours east of UTC: 18:05 the same day

@@ -20,15 +20,14 @@
 namespace {
 
 std::unique_ptr<platform::Nib> loadInfoPanel(InfoController& owner) {
-    std::string error;
     const auto path = platform::Bundle::pathForResource("InfoPanel.nib");
     if (!path) {
         ADD_FAILURE() << "InfoPanel.nib is not among the resources";
         return nullptr;
     }
-    auto nib = platform::Nib::load(*path, {&owner}, {}, error);
-    EXPECT_TRUE(nib) << error;
-    return nib;
+    auto nib = platform::Nib::load(*path, {&owner}, {});
+    EXPECT_TRUE(nib) << nib.error();
+    return nib ? std::move(*nib) : nullptr;
 }
 
 TEST(ScaledByTwo, TheInfoPanelsIconIsDrawnAtTheScreensPixels) {

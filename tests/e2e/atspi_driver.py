@@ -32,9 +32,31 @@ class App:
         if self.session() == "wayland":
             # The program's side of the protocol goes to its log, for the scenario to read.
             env["WAYLAND_DEBUG"] = "client"
+        # The accessibility bus and its registry start on demand. A desktop has them running
+        # before any program starts; here the first question to the registry starts them, and
+        # it is asked before the program starts, so the program never registers with a registry
+        # still starting on a loaded machine.
+        wait_for("the accessibility registry", self._registry_answers, timeout=60)
         self.proc = subprocess.Popen([exe], stdout=self.stderr, stderr=self.stderr, env=env)
         self.pid = self.proc.pid
-        self.root = wait_for("the program on the accessibility bus", self._find_root, timeout=60)
+        try:
+            self.root = wait_for("the program on the accessibility bus", self._find_root,
+                                 timeout=60)
+        except Failure as failure:
+            # Say what became of the program, so that a failure here can be told apart.
+            code = self.proc.poll()
+            state = "still running" if code is None else "exited with status %d" % code
+            self.stderr.flush()
+            with open(os.path.join(out, "chimora.stderr")) as log:
+                tail = log.read()[-2000:]
+            raise Failure("%s (the program is %s; its output: %r)" % (failure, state, tail))
+
+    @staticmethod
+    def _registry_answers():
+        try:
+            return pyatspi.Registry.getDesktop(0).childCount >= 0
+        except Exception:
+            return False
 
     def _find_root(self):
         desktop = pyatspi.Registry.getDesktop(0)

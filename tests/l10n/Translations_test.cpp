@@ -265,12 +265,11 @@ TEST(Mnemonics, NoTwoInAWindowAreAlikeInAnyLanguageShipped) {
         expectUniqueMnemonics(app.ui.mainWindow->widget(), language, "main window");
 
         InfoController owner;
-        std::string error;
         const auto path = platform::Bundle::pathForResource("InfoPanel.nib");
         ASSERT_TRUE(path);
-        const auto infoNib = platform::Nib::load(*path, {&owner}, {}, error);
-        ASSERT_TRUE(infoNib) << error;
-        expectUniqueMnemonics(infoNib->topLevelWindow()->widget(), language, "info panel");
+        const auto infoNib = platform::Nib::load(*path, {&owner}, {});
+        ASSERT_TRUE(infoNib) << infoNib.error();
+        expectUniqueMnemonics((*infoNib)->topLevelWindow()->widget(), language, "info panel");
     }
 }
 

@@ -49,7 +49,6 @@ TEST(ApplicationTest, IsSharedWhileItExists) {
     {
         Application application(&delegate);
         EXPECT_EQ(Application::current(), &application);
-        EXPECT_EQ(&Application::shared(), &application);
         EXPECT_EQ(application.delegate(), &delegate);
     }
     EXPECT_EQ(Application::current(), nullptr);
@@ -227,13 +226,13 @@ TEST(HaveDisplayTest, NeedsADisplayServerOrAPlatformThatRunsWithout) {
         guard.set("DISPLAY", c.display);
         guard.set("WAYLAND_DISPLAY", c.waylandDisplay);
         guard.set("QT_QPA_PLATFORM", c.platform);
-        std::string why = "stale";
-        EXPECT_EQ(platform::haveDisplay(why), c.expected);
+        const platform::Result<void> display = platform::haveDisplay();
+        EXPECT_EQ(static_cast<bool>(display), c.expected);
+        const std::string& why = display.error();
         if (c.expected) {
             EXPECT_EQ(why, "");
         } else {
-            EXPECT_EQ(why.rfind("Chimora needs a graphical desktop: no display was found", 0), 0u)
-                << why;
+            EXPECT_EQ(why.rfind("needs a graphical desktop: no display was found", 0), 0u) << why;
             EXPECT_NE(why.find(c.why), std::string::npos) << why;
             EXPECT_EQ(why.back(), '.');
         }
@@ -249,7 +248,9 @@ TEST(ApplicationMainTest, WithoutADisplayItSaysSoAndStopsBeforeStartingTheToolki
     char* argv[] = {program, nullptr};
 
     testing::internal::CaptureStderr();
-    const int status = platform::applicationMain(1, argv, {});
+    platform::ApplicationDescription description;
+    description.name = "Chimora";
+    const int status = platform::applicationMain(1, argv, description);
     const std::string printed = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(status, 1);

@@ -112,8 +112,8 @@ TEST_F(BundleTest, FindsExistingFilesInsideTheResourcesOnly) {
 
 TEST_F(BundleTest, LoadingByNameFillsTheOwnerAndKeepsTheFileLoaded) {
     PanelOwner owner;
-    std::string error;
-    ASSERT_TRUE(Bundle::loadNibNamed("InfoPanel.nib", owner, &error)) << error;
+    const platform::Result<void> loaded = Bundle::loadNibNamed("InfoPanel.nib", owner);
+    ASSERT_TRUE(loaded) << loaded.error();
     ASSERT_NE(owner.infoPanel, nullptr);
     const QPointer<QWidget> panel = owner.infoPanel->widget();
     ASSERT_FALSE(panel.isNull());
@@ -149,12 +149,10 @@ TEST_F(BundleTest, LoadingByNameAnswersFalseWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PanelOwner owner;
-        std::string error;
-        EXPECT_FALSE(Bundle::loadNibNamed(c.name, owner, &error));
-        EXPECT_NE(error.find(c.mentioned), std::string::npos) << error;
+        const platform::Result<void> loaded = Bundle::loadNibNamed(c.name, owner);
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(loaded.error().find(c.mentioned), std::string::npos) << loaded.error();
         EXPECT_EQ(owner.infoPanel, nullptr);
-        // The reason is optional.
-        EXPECT_FALSE(Bundle::loadNibNamed(c.name, owner));
     }
 }
 
@@ -166,12 +164,21 @@ TEST_F(BundleTest, AFileThatLacksAnOptionalOutletStillLoads) {
     EXPECT_EQ(owner.infoPanel, nullptr);
 }
 
-TEST_F(BundleTest, ARelativePathLoadsFromTheResources) {
+TEST_F(BundleTest, ARelativePathLoadsFromTheResourcesAndNeverFromBeyondThem) {
     PanelOwner owner;
-    std::string error;
-    const auto nib = platform::Nib::load("InfoPanel.nib", {&owner}, {}, error);
-    ASSERT_NE(nib, nullptr) << error;
-    EXPECT_EQ(owner.infoPanel, nib->topLevelWindow());
+    const auto loaded = platform::Nib::load("InfoPanel.nib", {&owner}, {});
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(owner.infoPanel, (*loaded)->topLevelWindow());
+
+    // share/outside.ui is a good file, one level above the resources.
+    for (const char* name : {"../outside.ui", "images/../../outside.ui"}) {
+        SCOPED_TRACE(name);
+        PanelOwner outsider;
+        const auto outside = platform::Nib::load(name, {&outsider}, {});
+        EXPECT_FALSE(outside);
+        EXPECT_NE(outside.error().find(name), std::string::npos) << outside.error();
+        EXPECT_EQ(outsider.infoPanel, nullptr);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/DateFormat.h"
+#include "support/LocaleGuard.h"
 #include "support/TimeZoneGuard.h"
 
 #include <clocale>
@@ -11,24 +12,8 @@
 
 namespace {
 
+using testing_support::LocaleGuard;
 using testing_support::TimeZoneGuard;
-
-// Switches the whole process locale for the lifetime of the guard. `ok()` is false when the
-// locale is not installed on this machine.
-class LocaleGuard {
-  public:
-    explicit LocaleGuard(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
-        ok_ = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleGuard() { std::setlocale(LC_ALL, previous_.c_str()); }
-    LocaleGuard(const LocaleGuard&) = delete;
-    LocaleGuard& operator=(const LocaleGuard&) = delete;
-    bool ok() const { return ok_; }
-
-  private:
-    std::string previous_;
-    bool ok_ = false;
-};
 
 // Monday 2019-01-07 09:05:03 UTC.
 constexpr double kMondayInJanuary = 1546851903.0;

@@ -2,7 +2,6 @@
 #include <functional>
 #include <memory>
 
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
@@ -10,16 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
-#include "platform/Environment.h"
 #include "platform/Panels.h"
-#include "platform/RunLoop.h"
 #include "platform/Timer.h"
-#include "platform/qt/TimerFdWakeUp.h"
-#include "support/TestDoubles.h"
+#include "support/RealEnvironment.h"
 
 namespace {
 
 using platform::Timer;
+using testing_support::runEventLoopUntil;
 
 // Shows a real QMessageBox with exec() and closes it after `openMs` milliseconds.
 class ClosingMessageBoxPresenter final : public platform::PanelPresenter {
@@ -46,36 +43,13 @@ class ClosingMessageBoxPresenter final : public platform::PanelPresenter {
     const platform::Clock& clock_;
 };
 
+// The real environment, its panels real message boxes that close by themselves.
 struct RealModalEnvironment {
-    RealModalEnvironment() : panels(clock), environment(clock, makeWakeUp(), panels, beeper) {}
-
-    std::unique_ptr<platform::WakeUp> makeWakeUp() {
-        auto made = std::make_unique<platform::TimerFdWakeUp>();
-        wakeUp = made.get();
-        return made;
-    }
-
     platform::SystemClock clock;
-    ClosingMessageBoxPresenter panels;
-    testing_support::CountingBeeper beeper;
-    platform::TimerFdWakeUp* wakeUp = nullptr;
-    platform::Environment environment;
+    ClosingMessageBoxPresenter panels{clock};
+    testing_support::RealEnvironment real{panels};
+    platform::TimerFdWakeUp*& wakeUp = real.wakeUp;
 };
-
-void runEventLoopUntil(const std::function<bool()>& done, int limitMs) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
-    poll.start(1);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    if (!done()) {
-        loop.exec();
-    }
-}
 
 TEST(ModalPanel, TimerDueDuringARealMessageBoxFiresOnlyAfterItCloses) {
     RealModalEnvironment env;

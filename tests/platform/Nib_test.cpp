@@ -197,11 +197,10 @@ class NibTest : public ::testing::Test {
     }
 
     std::unique_ptr<Nib> loadGood(Owner& owner) {
-        std::string error;
-        auto nib = Nib::load(write("Good.ui", kGoodFile), {&owner}, registry_, error);
-        EXPECT_NE(nib, nullptr) << error;
-        EXPECT_EQ(error, "");
-        return nib;
+        auto nib = Nib::load(write("Good.ui", kGoodFile), {&owner}, registry_);
+        EXPECT_TRUE(nib) << nib.error();
+        EXPECT_EQ(nib.error(), "");
+        return nib ? std::move(*nib) : nullptr;
     }
 
     QTemporaryDir dir_;
@@ -414,9 +413,9 @@ TEST_F(NibTest, AFaultyFileLoadsNothingAndSaysWhatIsWrong) {
                 .outlet("addButton", addButton)
                 .outlet("modeMatrix", modeMatrix, NibBindings::Need::optional);
         });
-        std::string error;
-        const auto nib = Nib::load(path, {&owner}, registry_, error);
-        EXPECT_EQ(nib, nullptr);
+        const auto nib = Nib::load(path, {&owner}, registry_);
+        EXPECT_FALSE(nib);
+        const std::string& error = nib.error();
         for (const std::string& word : c.mentioned) {
             EXPECT_NE(error.find(word), std::string::npos)
                 << "\"" << word << "\" not in: " << error;
@@ -434,11 +433,11 @@ TEST_F(NibTest, TheLoadedWindowIsTheWholeTopLevelWidget) {
     // A dialog as the top level, named as an outlet of the owner.
     Window* infoPanel = nullptr;
     ScriptedObject owner([&](NibBindings& b) { b.outlet("panel", infoPanel); });
-    std::string error;
-    const auto nib = Nib::load(
+    const auto loaded = Nib::load(
         write("Panel.ui", fileWith(R"(<widget class="QLabel" name="text"/>)", "", "QDialog")),
-        {&owner}, registry_, error);
-    ASSERT_NE(nib, nullptr) << error;
+        {&owner}, registry_);
+    ASSERT_TRUE(loaded) << loaded.error();
+    const std::unique_ptr<Nib>& nib = *loaded;
     ASSERT_NE(infoPanel, nullptr);
     EXPECT_EQ(infoPanel, nib->topLevelWindow());
     EXPECT_STREQ(infoPanel->widget()->metaObject()->className(), "QDialog");
@@ -470,9 +469,8 @@ TEST_F(NibTest, ATableThatSendsAnActionLoadsSafely) {
  </widget>
 </ui>
 )";
-    std::string error;
-    const auto nib = Nib::load(write("Table.ui", file), {&owner}, registry_, error);
-    ASSERT_NE(nib, nullptr) << error;
+    const auto nib = Nib::load(write("Table.ui", file), {&owner}, registry_);
+    ASSERT_TRUE(nib) << nib.error();
     ASSERT_NE(owner.table, nullptr);
     EXPECT_NE(owner.table->tableColumnWithIdentifier("a"), nullptr);
 }

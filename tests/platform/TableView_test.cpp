@@ -307,9 +307,20 @@ TEST_F(TableViewTest, AnImageColumnShowsTheImageCentredAndNamesItForScreenReader
     ASSERT_TRUE(red.save(path));
     source.image = platform::Image::fromFile(path.toStdString());
     ASSERT_NE(source.image, nullptr);
-    table->tableColumnWithIdentifier("valid")->setDataCell(std::make_unique<platform::ImageCell>());
     widget.setColumnWidth(1, 80);
     table->reloadData();
+    QCoreApplication::processEvents();
+    // As a text column draws it: the image at the start of the cell, as an icon beside text.
+    const auto isRed = [](const QColor& c) { return c.red() > 200 && c.green() < 60; };
+    const QImage asText = paintedCell(0, 1);
+    bool redAtStart = false;
+    for (int x = 0; x < 24; ++x) {
+        redAtStart = redAtStart || isRed(asText.pixelColor(x, asText.height() / 2));
+    }
+    EXPECT_TRUE(redAtStart) << "the image is not drawn at the start of a text column";
+    EXPECT_FALSE(isRed(asText.pixelColor(asText.width() / 2, asText.height() / 2)));
+
+    table->tableColumnWithIdentifier("valid")->setDataCell(platform::DataCell::image);
 
     // What a screen reader reads for the image cell, and for the text beside it.
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);

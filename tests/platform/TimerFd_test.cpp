@@ -4,52 +4,16 @@
 #include <memory>
 #include <vector>
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
-#include "platform/Environment.h"
 #include "platform/Timer.h"
-#include "support/TestDoubles.h"
+#include "support/RealEnvironment.h"
 
 namespace {
 
 using platform::Timer;
-
-// The real clock and wake-up with scripted panels and a counted beep.
-struct RealEnvironment {
-    RealEnvironment() : environment(clock, makeWakeUp(), panels, beeper) {}
-
-    std::unique_ptr<platform::WakeUp> makeWakeUp() {
-        auto made = std::make_unique<platform::TimerFdWakeUp>();
-        wakeUp = made.get();
-        return made;
-    }
-
-    platform::SystemClock clock;
-    testing_support::ScriptedPanels panels;
-    testing_support::CountingBeeper beeper;
-    platform::TimerFdWakeUp* wakeUp = nullptr;
-    platform::Environment environment;
-};
-
-// Runs the Qt event loop until `done` or `limitMs` milliseconds have passed.
-void runEventLoopUntil(const std::function<bool()>& done, int limitMs) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
-    poll.start(1);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    if (!done()) {
-        loop.exec();
-    }
-}
+using testing_support::RealEnvironment;
+using testing_support::runEventLoopUntil;
 
 TEST(TimerFdWakeUp, RealTimersFireOnTimeNeverEarlyAndInOrder) {
     RealEnvironment env;

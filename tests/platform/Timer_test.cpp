@@ -127,8 +127,6 @@ TEST(Timer, FireDateFollowsTheWallClockAndTimeIntervalSinceNowCountsDown) {
         90, [](Timer&) {}, {}, false);
     EXPECT_DOUBLE_EQ(timer->fireDate(), 1'700'000'090.0);
     EXPECT_DOUBLE_EQ(timer->timeIntervalSinceNow(), 90.0);
-    EXPECT_DOUBLE_EQ(timer->timeInterval(), 90.0);
-    EXPECT_FALSE(timer->repeats());
 
     env.advance(30);
     EXPECT_DOUBLE_EQ(timer->timeIntervalSinceNow(), 60.0);

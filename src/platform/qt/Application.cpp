@@ -65,14 +65,6 @@ class Application::CloseWatcher final : public QObject {
     const QPointer<QWidget> window_;
 };
 
-Application& Application::shared() {
-    if (!sharedApplication) {
-        std::fputs("Chimora: the application was used before it was created.\n", stderr);
-        std::abort();
-    }
-    return *sharedApplication;
-}
-
 Application* Application::current() {
     return sharedApplication;
 }
@@ -120,20 +112,18 @@ void Application::watchLastWindow(Window& window) {
     closeWatcher_ = std::make_unique<CloseWatcher>(*this, window.widget());
 }
 
-bool haveDisplay(std::string& why) {
+Result<void> haveDisplay() {
     const bool x11 = !environmentValue("DISPLAY").empty();
     const bool wayland = !environmentValue("WAYLAND_DISPLAY").empty();
     const std::string_view chosen = environmentValue("QT_QPA_PLATFORM");
 
-    why.clear();
     if (chosen.empty()) {
         if (x11 || wayland) {
-            return true;
+            return {};
         }
-        why =
-            "Chimora needs a graphical desktop: no display was found (neither DISPLAY nor "
-            "WAYLAND_DISPLAY is set).";
-        return false;
+        return Failure{
+            "needs a graphical desktop: no display was found (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set)."};
     }
     // QT_QPA_PLATFORM lists platforms to try, "name[:options]" separated by ';'. Only xcb and
     // wayland need a display server; any other (offscreen, minimal, vnc, ...) runs without.
@@ -150,20 +140,20 @@ bool haveDisplay(std::string& why) {
         if (entry == "xcb") {
             wantsX11 = true;
             if (x11) {
-                return true;
+                return {};
             }
         } else if (entry.substr(0, 7) == "wayland") {
             if (wayland) {
-                return true;
+                return {};
             }
         } else {
-            return true;
+            return {};
         }
     }
-    why = wantsX11 ? "Chimora needs a graphical desktop: no display was found (DISPLAY is not set)."
-                   : "Chimora needs a graphical desktop: no display was found (WAYLAND_DISPLAY is "
-                     "not set).";
-    return false;
+    return Failure{wantsX11
+                       ? "needs a graphical desktop: no display was found (DISPLAY is not set)."
+                       : "needs a graphical desktop: no display was found (WAYLAND_DISPLAY "
+                         "is not set)."};
 }
 
 }  // namespace platform

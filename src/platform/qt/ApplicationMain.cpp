@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -32,16 +33,15 @@ void report(const std::string& message) {
 
 }  // namespace
 
-int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
+int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
     // Without a display QApplication would abort with a core dump; say why in plain words.
-    std::string why;
-    if (!haveDisplay(why)) {
-        report(why);
+    if (const Result<void> display = haveDisplay(); !display) {
+        report(description.name + " " + display.error());
         return 1;
     }
 
-    QApplication::setApplicationName(QStringLiteral("Chimora"));
-    QApplication::setDesktopFileName(QStringLiteral(CHIMORA_APP_ID));
+    QApplication::setApplicationName(QString::fromStdString(description.name));
+    QApplication::setDesktopFileName(QString::fromStdString(description.desktopFileName));
     QApplication qtApplication(argc, argv);
     // The application ends through its delegate only: closing the main window asks it, and
     // the info panel only hides when closed.
@@ -50,7 +50,9 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
     QApplication::setStyle(new FormatNamedStyle(nullptr));
     // Every window, the taskbar and the desktop's switcher show the application's icon. Its
     // pixels, not its SVG: reading SVG brings in Qt's SVG libraries before the first paint.
-    if (const auto icon = Image::fromFile("icons/chimora-48.png")) {
+    if (const auto icon = description.iconResource.empty()
+                              ? nullptr
+                              : Image::fromFile(description.iconResource)) {
         QApplication::setWindowIcon(icon->icon());
     }
 
@@ -62,20 +64,21 @@ int applicationMain(int argc, char** argv, const ClassRegistry& registry) {
     QtPanelPresenter panels;
     CanberraBeeper beeper;
     // Due reminders reach a user away from the window through the desktop's notifications.
-    DBusNotifier notifier(QStringLiteral(CHIMORA_APP_ID));
+    DBusNotifier notifier(QString::fromStdString(description.desktopFileName));
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
     environment.setNotifier(&notifier);
 
-    const std::string mainFile = "MainWindow.ui";
-    std::string error;
-    const std::unique_ptr<Nib> nib = Nib::load(mainFile, {}, registry, error);
-    if (!nib) {
-        report("Chimora cannot start: " + error);
+    const std::string& mainFile = description.mainInterfaceFile;
+    const std::string cannotStart = description.name + " cannot start: ";
+    const Result<std::unique_ptr<Nib>> loaded = Nib::load(mainFile, {}, description.classes);
+    if (!loaded) {
+        report(cannotStart + loaded.error());
         return 1;
     }
+    const std::unique_ptr<Nib>& nib = *loaded;
     auto* const delegate = dynamic_cast<ApplicationDelegate*>(nib->applicationDelegate());
     if (!delegate) {
-        report("Chimora cannot start: " + Bundle::resourcePath() + "/" + mainFile +
+        report(cannotStart + Bundle::resourcePath() + "/" + mainFile +
                ": names no application delegate among the objects it creates.");
         return 1;
     }

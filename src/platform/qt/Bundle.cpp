@@ -99,46 +99,42 @@ void Bundle::setResourcePathForTesting(const std::string& path) {
     resourcePathOverride() = trimmed;
 }
 
-std::optional<std::string> Bundle::pathForResource(std::string_view name) {
+std::optional<std::string> Bundle::resourceLocation(std::string_view name) {
     const std::string base = resourcePath();
     if (base.empty() || !isAcceptableResourceName(name)) {
         return std::nullopt;
     }
-    const std::string path = base + "/" + std::string(name);
+    return base + "/" + std::string(name);
+}
+
+std::optional<std::string> Bundle::pathForResource(std::string_view name) {
+    std::optional<std::string> path = resourceLocation(name);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (!path || !fs::is_regular_file(*path, ec)) {
         return std::nullopt;
     }
     return path;
 }
 
-bool Bundle::loadNibNamed(std::string_view name, NibObject& owner, std::string* error) {
-    return loadNibNamed(
-        name, owner, [] { return true; }, error);
+Result<void> Bundle::loadNibNamed(std::string_view name, NibObject& owner) {
+    return loadNibNamed(name, owner, [] { return true; });
 }
 
-bool Bundle::loadNibNamed(std::string_view name, NibObject& owner,
-                          const std::function<bool()>& keep, std::string* error) {
+Result<void> Bundle::loadNibNamed(std::string_view name, NibObject& owner,
+                                  const std::function<bool()>& keep) {
     const auto path = pathForResource(name);
     if (!path) {
-        if (error) {
-            *error = "The interface file \"" + std::string(name) +
-                     "\" is not among the resources in \"" + resourcePath() + "\".";
-        }
-        return false;
+        return Failure{"The interface file \"" + std::string(name) +
+                       "\" is not among the resources in \"" + resourcePath() + "\"."};
     }
-    std::string reason;
-    auto nib = Nib::load(*path, {&owner}, ClassRegistry{}, reason);
+    auto nib = Nib::load(*path, {&owner}, ClassRegistry{});
     if (!nib) {
-        if (error) {
-            *error = reason;
-        }
-        return false;
+        return Failure{nib.error()};
     }
     if (keep()) {
-        keepLoaded(std::move(nib));
+        keepLoaded(std::move(*nib));
     }
-    return true;
+    return {};
 }
 
 }  // namespace platform

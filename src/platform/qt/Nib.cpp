@@ -34,6 +34,7 @@
 #include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/Controls.h"
+#include "platform/Fatal.h"
 #include "ui_MainWindow.h"
 
 namespace platform {
@@ -67,7 +68,7 @@ const char* kindName(Kind kind) {
         case Kind::window:
             return "window";
     }
-    return "control";
+    fatal("an outlet of no known kind");
 }
 
 std::string toStd(const QString& text) {
@@ -169,7 +170,7 @@ std::unique_ptr<Control> makeWrapper(QObject* object, Kind kind) {
         case Kind::window:
             return std::make_unique<Window>(qobject_cast<QWidget*>(object));
     }
-    return nullptr;
+    fatal("a control of no known kind");
 }
 
 // Buttons, labels, titled boxes and windows are named by their own text for screen readers;
@@ -408,21 +409,23 @@ Window* Nib::topLevelWindow() const {
     return impl_->window;
 }
 
-std::unique_ptr<Nib> Nib::load(const std::string& pathIn, const std::vector<NibObject*>& owners,
-                               const ClassRegistry& registry, std::string& error) {
-    error.clear();
+Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
+                                       const std::vector<NibObject*>& owners,
+                                       const ClassRegistry& registry) {
     std::string path = pathIn;
     const bool relative = !path.empty() && path.front() != '/';
-    if (relative && !Bundle::resourcePath().empty()) {
-        path = Bundle::resourcePath() + "/" + path;
+    const std::optional<std::string> inResources =
+        relative ? Bundle::resourceLocation(path) : std::nullopt;
+    if (inResources) {
+        path = *inResources;
     }
-    auto fail = [&](const std::string& what) {
-        error = path + ": " + what;
-        return nullptr;
-    };
-    if (relative && Bundle::resourcePath().empty()) {
+    auto fail = [&](const std::string& what) { return Failure{path + ": " + what}; };
+    if (relative && !inResources) {
         // Never the working directory: without the resources' place there is nothing to load.
-        return fail("cannot be found: the program's resources directory is unknown.");
+        if (Bundle::resourcePath().empty()) {
+            return fail("cannot be found: the program's resources directory is unknown.");
+        }
+        return fail("cannot be loaded: a resource name may not lead out of the resources.");
     }
 
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {

@@ -11,6 +11,7 @@
 #include "platform/Controls.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -49,6 +50,18 @@ struct PaintedCells {
 class TableView::Model final : public QAbstractTableModel {
   public:
     Model(TableView& table, QTableView* view) : table_(table), view_(view) {}
+
+    // Whether `column` draws with the image cell: an image alone in a cell is centred.
+    bool isImageColumn(int column) const {
+        return column >= 0 && column < columnCount() &&
+               table_.columns_[static_cast<size_t>(column)]->dataCell() == DataCell::image;
+    }
+    // Draws every visible cell again.
+    void redraw() {
+        if (view_) {
+            view_->viewport()->update();
+        }
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : rows_;
@@ -257,12 +270,15 @@ class TableView::Model final : public QAbstractTableModel {
 
 namespace {
 
-// Draws a cell that holds only an image with the image centred, as an image column shows it;
-// every other cell as the style draws it. It lets the model note the values it paints.
+// Draws every cell as the style does, except that a cell of an image column that holds only an
+// image shows the image centred. It lets the model note the values it paints.
 class CenteredImageDelegate final : public QStyledItemDelegate {
   public:
-    CenteredImageDelegate(QObject* parent, PaintedCells& painted)
-        : QStyledItemDelegate(parent), painted_(painted) {}
+    CenteredImageDelegate(QObject* parent, PaintedCells& painted,
+                          std::function<bool(int column)> isImageColumn)
+        : QStyledItemDelegate(parent),
+          painted_(painted),
+          isImageColumn_(std::move(isImageColumn)) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -276,7 +292,8 @@ class CenteredImageDelegate final : public QStyledItemDelegate {
                    const QModelIndex& index) const {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        if (!(opt.features & QStyleOptionViewItem::HasDecoration) ||
+        if (!isImageColumn_(index.column()) ||
+            !(opt.features & QStyleOptionViewItem::HasDecoration) ||
             (opt.features & QStyleOptionViewItem::HasDisplay)) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -295,9 +312,17 @@ class CenteredImageDelegate final : public QStyledItemDelegate {
     }
 
     PaintedCells& painted_;
+    const std::function<bool(int column)> isImageColumn_;
 };
 
 }  // namespace
+
+void TableColumn::setDataCell(DataCell cell) {
+    dataCell_ = cell;
+    if (table_ != nullptr) {
+        table_->model_->redraw();
+    }
+}
 
 // The column headers, whose size hint is measured once and kept until the columns, the font
 // or the style change (the titles are set once, before the model). QTableView asks for it every
@@ -332,7 +357,7 @@ TableView::TableView(QTableView* view)
     : Control(view), model_(std::make_unique<Model>(*this, view)) {
     const QStringList identifiers = view->property("columnIdentifiers").toStringList();
     for (int i = 0; i < identifiers.size(); ++i) {
-        columns_.push_back(std::make_unique<TableColumn>(identifiers.at(i).toStdString(), i));
+        columns_.push_back(std::make_unique<TableColumn>(identifiers.at(i).toStdString(), i, this));
     }
     model_->setTitles(view->property("columnTitles").toStringList());
     QHeaderView* const designed = view->horizontalHeader();
@@ -345,7 +370,9 @@ TableView::TableView(QTableView* view)
     header->setVisible(!designed->isHidden());
     view->setHorizontalHeader(header);
     view->setModel(model_.get());
-    view->setItemDelegate(new CenteredImageDelegate(view, model_->paintedCells()));
+    view->setItemDelegate(new CenteredImageDelegate(
+        view, model_->paintedCells(),
+        [model = model_.get()](int column) { return model->isImageColumn(column); }));
 
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);

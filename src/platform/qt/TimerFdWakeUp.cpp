@@ -5,11 +5,12 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <QSocketNotifier>
+
+#include "platform/Fatal.h"
 
 namespace platform {
 
@@ -24,8 +25,7 @@ constexpr double kNeverDeadline = 1e14;
 TimerFdWakeUp::TimerFdWakeUp() {
     fd_ = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ < 0) {
-        std::fprintf(stderr, "chimora: cannot create a timer: %s\n", std::strerror(errno));
-        std::exit(1);
+        fatal(std::string("cannot create a timer: ") + std::strerror(errno));
     }
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
