@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates Chimora's icon images from the artwork resources/icons/chimora.svg:
 #   resources/icons/chimora-48.png  48x48 RGBA, the desktop's icon theme picture (hicolor)
+#   resources/icons/chimora-48@2x.png  96x96 RGBA, the same icon on a screen scaled by 2
 #   resources/icons/chimora.tiff    48x48 RGB, 8 bits per sample, no alpha, LZW, big-endian
 #                                   ("MM"): the icon carried inside the executable
 # The outputs are committed, so building needs none of these tools; run this after changing
@@ -22,6 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 rsvg-convert --width 48 --height 48 --format png "$svg" --output "$work/chimora-48.png"
+rsvg-convert --width 96 --height 96 --format png "$svg" --output "$work/chimora-48@2x.png"
 
 # Flatten onto an opaque background and drop alpha, 8 bits per sample, 3 samples per pixel;
 # -strip leaves out dates and other metadata, so the output depends on the pixels only.
@@ -31,5 +33,6 @@ convert "$work/chimora-48.png" -background "$background" -alpha remove -alpha of
 tiffcp -c lzw -B "$work/flat.tiff" "$work/chimora.tiff"
 
 install -m 644 "$work/chimora-48.png" "$icons/chimora-48.png"
+install -m 644 "$work/chimora-48@2x.png" "$icons/chimora-48@2x.png"
 install -m 644 "$work/chimora.tiff" "$icons/chimora.tiff"
-echo "make-icons.sh: wrote $icons/chimora-48.png and $icons/chimora.tiff"
+echo "make-icons.sh: wrote $icons/chimora-48.png, $icons/chimora-48@2x.png and $icons/chimora.tiff"

@@ -71,9 +71,6 @@ void ReminderController::describeBindings(NibBindings& bindings) {
 // ---- Start and end --------------------------------------------------------------------------
 
 void ReminderController::applicationDidFinishLaunching() {
-    // A missing or unreadable image leaves the window with the toolkit's own icon.
-    mainWindow->setMiniwindowImage(platform::Image::fromFile("RoveRavir.tiff"));
-
     reminderArray.clear();
 
     remindersTable->setDataSource(this);
@@ -109,6 +106,15 @@ void ReminderController::applicationDidFinishLaunching() {
     secondsField->setDelegate(this);
 
     mainWindow->makeKeyAndOrderFront();
+    // The miniwindow image is read once the window is on its way to the screen: the first frame
+    // does not draw it, and its TIFF reader and libraries take a few milliseconds to load. A
+    // missing or unreadable image leaves the window with the application's icon.
+    platform::Timer::scheduledTimerWithTimeInterval(
+        0.0,
+        [this](platform::Timer&) {
+            mainWindow->setMiniwindowImage(platform::Image::fromFile("RoveRavir.tiff"));
+        },
+        {}, false);
 
     // The run loop holds the refresh timer; it ticks until the process ends.
     platform::Timer::scheduledTimerWithTimeInterval(

@@ -16,7 +16,8 @@ class Image {
     // images/). The same name always gives the same shared image; an unknown name gives null.
     static std::shared_ptr<const Image> imageNamed(std::string_view name);
     // The image in the file at `path`; a relative path is looked up in the resources. Null when
-    // the file is missing or unreadable.
+    // the file is missing or unreadable. A picture file "name.png" may have a "name@2x.png" of
+    // twice its size beside it, which a screen scaled by 2 draws.
     static std::shared_ptr<const Image> fromFile(const std::string& path);
 
     // `name` is what the image stands for, e.g. "Valid": screen readers read it out where the

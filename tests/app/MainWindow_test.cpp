@@ -145,8 +145,9 @@ TEST_F(AppTest, LaunchesIntoTheFirstEditorStateWithAnEmptyTable) {
     EXPECT_EQ(controller().numberOfRowsInTableView(*ui.remindersTable), 0);
     EXPECT_EQ(ui.remindersTable->selectedRow(), -1);
 
-    // The window is in front, with its own icon.
+    // The window is in front, with its own icon from the first pass of the event loop on.
     EXPECT_TRUE(ui.mainWindow->widget()->isVisible());
+    app.env.advance(0);
     EXPECT_FALSE(ui.mainWindow->widget()->windowIcon().isNull());
 
     // The five image columns draw images; the message and the time draw text.

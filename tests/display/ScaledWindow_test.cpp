@@ -13,6 +13,7 @@
 #include "InfoController.h"
 #include "app/LaunchedApp.h"
 #include "platform/Bundle.h"
+#include "platform/Image.h"
 #include "platform/Nib.h"
 #include "platform/qt/Translations.h"
 
@@ -39,6 +40,22 @@ TEST(ScaledByTwo, TheInfoPanelsIconIsDrawnAtTheScreensPixels) {
     const QPixmap pixmap = icon->pixmap();
     EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
     EXPECT_EQ(pixmap.size(), pixmap.deviceIndependentSize().toSize() * 2);
+}
+
+TEST(ScaledByTwo, TheApplicationIconIsDrawnFromItsOwnPixelsNotStretched) {
+    ASSERT_EQ(qApp->devicePixelRatio(), 2.0) << "run with QT_SCALE_FACTOR=2";
+    const auto icon = platform::Image::fromFile("icons/chimora-48.png");
+    ASSERT_NE(icon, nullptr);
+    const auto doubled = platform::Bundle::pathForResource("icons/chimora-48@2x.png");
+    ASSERT_TRUE(doubled);
+    const QImage expected(QString::fromStdString(*doubled));
+    ASSERT_EQ(expected.size(), QSize(96, 96));
+    // At the size the due panel draws it.
+    const QPixmap pixmap = icon->icon().pixmap(48, 48);
+    EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
+    EXPECT_EQ(pixmap.size(), QSize(96, 96));
+    EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 // Every text of `window` fits the room its control has once the window is laid out.

@@ -54,9 +54,22 @@ std::shared_ptr<const Image> decode(const QString& path, std::string name) {
     }
     // SVG stays scalable through Qt's SVG icon engine; other formats keep their pixels, so the
     // image no longer depends on the file.
-    auto icon = (format == "svg" || format == "svgz")
-                    ? std::make_unique<QIcon>(path)
-                    : std::make_unique<QIcon>(QPixmap::fromImage(image));
+    if (format == "svg" || format == "svgz") {
+        return std::make_shared<const Image>(std::make_unique<QIcon>(path), std::move(name));
+    }
+    auto icon = std::make_unique<QIcon>(QPixmap::fromImage(image));
+    // Beside "name.png" a "name@2x.png" of twice the size, if any, is what a screen scaled by 2
+    // draws instead of stretching the smaller one.
+    const QFileInfo file(path);
+    const QString doubled =
+        file.dir().filePath(file.completeBaseName() + QStringLiteral("@2x.") + file.suffix());
+    if (doubled != path && QFileInfo(doubled).isFile()) {
+        QImageReader reader2x(doubled, format);
+        reader2x.setAutoDetectImageFormat(false);
+        if (const QImage image2x = reader2x.read(); !image2x.isNull()) {
+            icon->addPixmap(QPixmap::fromImage(image2x));
+        }
+    }
     return std::make_shared<const Image>(std::move(icon), std::move(name));
 }
 

@@ -448,7 +448,8 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
     Impl& impl = *nib->impl_;
     impl.path = path;
     impl.topLevel.reset(buildCompiled(QFileInfo(file).fileName(), contents));
-    if (!impl.topLevel) {
+    const bool compiled = impl.topLevel != nullptr;
+    if (!compiled) {
         // The loader reports broken XML only as a warning on the console; check it first so
         // that the message says what and where.
         QXmlStreamReader xml(contents);
@@ -477,7 +478,11 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
     QWidget* const topLevel = impl.topLevel.get();
     // Closing a window only hides it: the file's objects keep pointing to it.
     topLevel->setAttribute(Qt::WA_DeleteOnClose, false);
-    completeFromFile(contents, topLevel, QFileInfo(file).absoluteDir());
+    // uic translated the compiled file's string lists itself; reading the file through again
+    // is needed there only for an SVG picture, to draw it at the screen's pixels.
+    if (!compiled || contents.contains("<pixmap")) {
+        completeFromFile(contents, topLevel, QFileInfo(file).absoluteDir());
+    }
 
     // User-visible text is never markup, unless the file marks a label as rich text (e.g. a
     // link in the info panel): those texts are the file's own, never the user's.
