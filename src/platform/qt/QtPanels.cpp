@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
@@ -90,7 +91,7 @@ void showInFull(QMessageBox& box, const QString& message, const QRect& available
     }
     auto* const view = new QPlainTextEdit(&box);
     view->setObjectName(QStringLiteral("chimora_panel_message"));
-    view->setAccessibleName(QStringLiteral("Message"));
+    view->setAccessibleName(QCoreApplication::translate("Panels", "Message"));
     view->setReadOnly(true);
     view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Words wrap at their boundaries; a long run without one would make the layout look for
