@@ -16,6 +16,7 @@ class WakeUp;
 class PanelPresenter;
 class Beeper;
 class Notifier;
+class LogoutInhibitor;
 
 class Environment {
   public:
@@ -39,6 +40,10 @@ class Environment {
     // Desktop notifications; none until the owner installs one (tests mostly do not).
     Notifier* notifier() const { return notifier_; }
     void setNotifier(Notifier* notifier) { notifier_ = notifier; }
+    // What holds off the end of the session while the program asks it to; none until the
+    // owner installs one.
+    LogoutInhibitor* logoutInhibitor() const { return logoutInhibitor_; }
+    void setLogoutInhibitor(LogoutInhibitor* inhibitor) { logoutInhibitor_ = inhibitor; }
 
   private:
     Clock& clock_;
@@ -46,6 +51,7 @@ class Environment {
     PanelPresenter& panels_;
     Beeper& beeper_;
     Notifier* notifier_ = nullptr;
+    LogoutInhibitor* logoutInhibitor_ = nullptr;
     Environment* previous_;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/Nib.h"
 #include "platform/qt/DBusNotifier.h"
 #include "platform/qt/FormatNamedStyle.h"
+#include "platform/qt/PortalLogoutInhibitor.h"
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
@@ -67,6 +68,14 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     DBusNotifier notifier(QString::fromStdString(description.desktopFileName));
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
     environment.setNotifier(&notifier);
+    // Pending work holds off logging out through the desktop portal; when the desktop then asks
+    // whether the session may end, that is a request to quit.
+    PortalLogoutInhibitor logoutInhibitor([] {
+        if (Application* const application = Application::current()) {
+            application->terminate();
+        }
+    });
+    environment.setLogoutInhibitor(&logoutInhibitor);
 
     const std::string& mainFile = description.mainInterfaceFile;
     const std::string cannotStart = description.name + " cannot start: ";
@@ -84,6 +93,7 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     }
 
     Application application(delegate);
+    application.followSession();
     if (Window* const window = nib->topLevelWindow()) {
         application.watchLastWindow(*window);
     }
