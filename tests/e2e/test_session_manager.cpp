@@ -7,7 +7,6 @@
 // SESSION_MANAGER to the file named by its one argument once it is listening. It takes one
 // client at a time (the program under test) and is driven by lines on stdin:
 //   shutdown     SaveYourself(save both, shutdown, interact any, not fast)
-//   checkpoint   SaveYourself(save both, no shutdown, interact any, not fast)
 //   cancel       ShutdownCancelled
 //   die          Die
 //   quit         ends the session manager
@@ -211,8 +210,6 @@ bool command(const std::string& line) {
     }
     if (line == "shutdown") {
         SmsSaveYourself(client, SmSaveBoth, True, SmInteractStyleAny, False);
-    } else if (line == "checkpoint") {
-        SmsSaveYourself(client, SmSaveBoth, False, SmInteractStyleAny, False);
     } else if (line == "cancel") {
         SmsShutdownCancelled(client);
     } else if (line == "die") {
