@@ -5,7 +5,9 @@ The first pending reminder inhibits logging out, with the number of pending remi
 reason; a new count takes a new inhibition before the old one is closed; a reminder's expiry,
 a cancel or a delete that leaves none pending closes it. When the portal's session asks
 whether it may end, the program acknowledges and asks the quit question; "No" keeps it
-running and the inhibition held. (The other end-to-end flows run with no portal on the bus.)"""
+running and the inhibition held. Under Wayland the flow stops before the cancel and the
+deletes, which click rows and type shortcuts with xdotool. (The other end-to-end flows run
+with no portal on the bus.)"""
 
 import json
 import os
@@ -82,6 +84,13 @@ def click_row(app, message):
                            str(box.y + box.height // 2), "click", "1"])
 
 
+def finish(app):
+    app.request_quit()
+    warning = app.alert("Chimora Warning")
+    app.press("Quit", within=warning)
+    check(app.wait_exit() == 0, "Quit still ends the program with status 0")
+
+
 def main(exe, out):
     portal = PortalRecord(out)
     app = App(exe, out)
@@ -124,6 +133,11 @@ def main(exe, out):
         check(app.running() and len(app.table_rows()) == 2, "No keeps the program and its list")
         check(not closed(portal, third["handle"]), "and the inhibition stays held")
 
+        if app.session() == "wayland":
+            # Rows are clicked and the menu's shortcuts typed with xdotool, under X11 only.
+            finish(app)
+            return
+
         # The expired one goes (nothing changes), then the last pending one is cancelled.
         inhibits = len(portal.calls("Inhibit"))
         # The menu's shortcuts, typed into the window (Delete and Cancel of the Reminder menu).
@@ -147,10 +161,7 @@ def main(exe, out):
         wait_for("the last inhibition released", lambda: closed(portal, fourth["handle"]))
         check(True, "deleting the last pending reminder releases it too")
 
-        app.request_quit()
-        warning = app.alert("Chimora Warning")
-        app.press("Quit", within=warning)
-        check(app.wait_exit() == 0, "Quit still ends the program with status 0")
+        finish(app)
     finally:
         app.kill()
         portal.stop()
