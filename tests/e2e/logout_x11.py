@@ -2,7 +2,8 @@
 asks the real program what a desktop's session manager asks at logout: SaveYourself with
 shutdown and "interact any".
 
-With an empty list the program answers at once: no request to interact, no panel, no beep.
+With an empty list, or when the session manager allows no interaction, the program answers at
+once: no request to interact, no panel, no beep.
 With reminders listed it asks to interact, beeps and asks the quit question; "No" cancels the
 logout (the session manager hears cancel-shutdown) and the program, its window and its
 reminders stay; "Quit" lets the session end, and the session manager's Die then ends the
@@ -125,6 +126,17 @@ def main(exe, out):
         add_relative(app, "Water the plants", 2, 0, 0)
         messages = ["Call the plumber", "Water the plants"]
         check(listed(app) == messages, "two reminders are listed")
+
+        # A logout that allows no questions: nothing is asked, even with reminders listed.
+        clear_sound(out)
+        manager.send("forced")
+        line, passed = manager.expect("save-yourself-done")
+        check("interact-request" not in passed and line == "save-yourself-done success=1",
+              "a logout that allows no interaction is answered at once (%s)" % line)
+        time.sleep(1.0)
+        check(not app.find_all(lambda o: o.getRoleName() == "alert") and not sound_played(out),
+              "with no panel and no beep")
+        manager.send("cancel")
 
         # Reminders listed: the program asks to interact, beeps and asks; "No" cancels.
         clear_sound(out)

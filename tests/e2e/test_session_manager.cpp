@@ -7,6 +7,7 @@
 // SESSION_MANAGER to the file named by its one argument once it is listening. It takes one
 // client at a time (the program under test) and is driven by lines on stdin:
 //   shutdown     SaveYourself(save both, shutdown, interact any, not fast)
+//   forced       SaveYourself(save both, shutdown, interact none, not fast)
 //   cancel       ShutdownCancelled
 //   die          Die
 //   quit         ends the session manager
@@ -210,6 +211,8 @@ bool command(const std::string& line) {
     }
     if (line == "shutdown") {
         SmsSaveYourself(client, SmSaveBoth, True, SmInteractStyleAny, False);
+    } else if (line == "forced") {
+        SmsSaveYourself(client, SmSaveBoth, True, SmInteractStyleNone, False);
     } else if (line == "cancel") {
         SmsShutdownCancelled(client);
     } else if (line == "die") {
