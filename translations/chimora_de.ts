@@ -2,49 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
-    <name>Image</name>
-    <message>
-        <source>Valid</source>
-        <translation>Aktiv</translation>
-    </message>
-    <message>
-        <source>Expired</source>
-        <translation>Abgelaufen</translation>
-    </message>
-    <message>
-        <source>RelativeTime</source>
-        <translation>Dauer</translation>
-    </message>
-    <message>
-        <source>AbsoluteTime</source>
-        <translation>Uhrzeit</translation>
-    </message>
-    <message>
-        <source>RepeatOn</source>
-        <translation>Wiederholt</translation>
-    </message>
-    <message>
-        <source>RepeatOff</source>
-        <translation>Einmal</translation>
-    </message>
-    <message>
-        <source>SoundOn</source>
-        <translation>Piepton</translation>
-    </message>
-    <message>
-        <source>SoundOff</source>
-        <translation>Stumm</translation>
-    </message>
-    <message>
-        <source>PanelOn</source>
-        <translation>Fenster zeigen</translation>
-    </message>
-    <message>
-        <source>PanelOff</source>
-        <translation>Ohne Fenster</translation>
-    </message>
-</context>
-<context>
     <name>Panels</name>
     <message>
         <source>Message</source>
@@ -113,6 +70,14 @@ Möchten Sie Chimora wirklich beenden?</translation>
     <message>
         <source>The message is too long: it has %1 characters, and a reminder&apos;s message can have at most %2.</source>
         <translation>Die Nachricht ist zu lang: Sie hat %1 Zeichen, eine Erinnerung darf aber höchstens %2 haben.</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>Aktiv</translation>
+    </message>
+    <message>
+        <source>Expired</source>
+        <translation>Abgelaufen</translation>
     </message>
 </context>
 <context>

@@ -2,49 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR" sourcelanguage="en">
 <context>
-    <name>Image</name>
-    <message>
-        <source>Valid</source>
-        <translation>En attente</translation>
-    </message>
-    <message>
-        <source>Expired</source>
-        <translation>Expiré</translation>
-    </message>
-    <message>
-        <source>RelativeTime</source>
-        <translation>Délai</translation>
-    </message>
-    <message>
-        <source>AbsoluteTime</source>
-        <translation>Heure du jour</translation>
-    </message>
-    <message>
-        <source>RepeatOn</source>
-        <translation>Se répète</translation>
-    </message>
-    <message>
-        <source>RepeatOff</source>
-        <translation>Une fois</translation>
-    </message>
-    <message>
-        <source>SoundOn</source>
-        <translation>Bip</translation>
-    </message>
-    <message>
-        <source>SoundOff</source>
-        <translation>Sans bip</translation>
-    </message>
-    <message>
-        <source>PanelOn</source>
-        <translation>Afficher une alerte</translation>
-    </message>
-    <message>
-        <source>PanelOff</source>
-        <translation>Sans alerte</translation>
-    </message>
-</context>
-<context>
     <name>Panels</name>
     <message>
         <source>Message</source>
@@ -113,6 +70,14 @@ Voulez-vous vraiment quitter&#xa0;?</translation>
     <message>
         <source>The message is too long: it has %1 characters, and a reminder&apos;s message can have at most %2.</source>
         <translation>Le message est trop long&#xa0;: il compte %1 caractères, et le message d’un rappel ne peut en compter que %2 au plus.</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>En attente</translation>
+    </message>
+    <message>
+        <source>Expired</source>
+        <translation>Expiré</translation>
     </message>
 </context>
 <context>

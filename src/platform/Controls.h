@@ -76,6 +76,8 @@ class Cell final : public Control {
   public:
     explicit Cell(QAbstractButton* button);
     int tag() const { return tag_; }
+    // The label the cell shows, as read: without the marker of its keyboard mnemonic.
+    std::string title() const;
 
   private:
     const int tag_;
@@ -197,6 +199,15 @@ class TableDataSource {
     virtual int numberOfRowsInTableView(TableView& tableView) = 0;
     virtual CellValue objectValueForTableColumn(TableView& tableView, const TableColumn& column,
                                                 int row) = 0;
+    // What a screen reader reads for the cell: the words for what its image stands for. Empty
+    // (the default) reads a text as shown and an image by its name.
+    virtual std::string accessibleTextForTableColumn(TableView& tableView,
+                                                     const TableColumn& column, int row) {
+        (void)tableView;
+        (void)column;
+        (void)row;
+        return {};
+    }
 };
 
 // How a column draws its values: as text (the default) or as images, each centred in its cell.

@@ -91,6 +91,22 @@ void Control::sendAction() {
 
 Cell::Cell(QAbstractButton* button) : Control(button), tag_(button->property("tag").toInt()) {}
 
+std::string Cell::title() const {
+    // "&" marks the mnemonic's letter and "&&" stands for "&" itself.
+    const QString text = static_cast<QAbstractButton*>(object())->text();
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (++i == text.size()) {
+                break;
+            }
+        }
+        shown += text.at(i);
+    }
+    return shown.toStdString();
+}
+
 namespace {
 
 // The line edit whose editing just ended because the focus left it, while its delegate is

@@ -77,7 +77,9 @@ class TableView::Model final : public QAbstractTableModel {
         if (!isCellRole(role)) {
             return {};
         }
-        return valueForRole(cellValue(index), role);
+        const CellValue value = cellValue(index);
+        return role == Qt::AccessibleTextRole ? accessibleText(index, value)
+                                              : valueForRole(value, role);
     }
 
     // The delegate asks for a dozen roles per cell at once: ask the data source only once.
@@ -95,7 +97,9 @@ class TableView::Model final : public QAbstractTableModel {
             painted_.values[{index.row(), index.column()}] = value;
         }
         for (QModelRoleData& roleData : roleDataSpan) {
-            if (isCellRole(roleData.role())) {
+            if (roleData.role() == Qt::AccessibleTextRole) {
+                roleData.setData(accessibleText(index, value));
+            } else if (isCellRole(roleData.role())) {
                 roleData.setData(valueForRole(value, roleData.role()));
             }
         }
@@ -245,17 +249,29 @@ class TableView::Model final : public QAbstractTableModel {
                                               : QVariant(QString::fromStdString(*text));
         }
         if (const auto* image = std::get_if<std::shared_ptr<const Image>>(&value);
-            image && *image) {
-            if (role == Qt::DecorationRole) {
-                return (*image)->icon();
-            }
-            // What a screen reader reads for the image: its name, such as "Valid", in the
-            // user's language.
-            if (role == Qt::AccessibleTextRole) {
-                return QCoreApplication::translate("Image", (*image)->name().c_str());
-            }
+            image && *image && role == Qt::DecorationRole) {
+            return (*image)->icon();
         }
         return {};
+    }
+
+    // What a screen reader reads for the cell showing `value`: the data source's words for it,
+    // else a text as shown and an image by its name.
+    QVariant accessibleText(const QModelIndex& index, const CellValue& value) const {
+        if (std::holds_alternative<std::monostate>(value)) {
+            return {};
+        }
+        const TableColumn& column = *table_.columns_[static_cast<size_t>(index.column())];
+        if (const std::string words =
+                source_->accessibleTextForTableColumn(table_, column, index.row());
+            !words.empty()) {
+            return QString::fromStdString(words);
+        }
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            return QString::fromStdString(*text);
+        }
+        const auto& image = std::get<std::shared_ptr<const Image>>(value);
+        return image ? QVariant(QString::fromStdString(image->name())) : QVariant();
     }
 
     TableView& table_;
