@@ -184,6 +184,10 @@ class Window final : public Control {
     // The image that stands for the window when minimised: its window icon here. Null clears it.
     void setMiniwindowImage(std::shared_ptr<const Image> image);
     QWidget* widget() const;
+
+  private:
+    // Grows the window to what its contents need (see Controls.cpp); owned by the wrapper.
+    QObject* const fitter_;
 };
 
 class TableView;
@@ -222,12 +226,17 @@ class TableColumn {
     int index() const { return index_; }
     void setDataCell(DataCell cell);
     DataCell dataCell() const { return dataCell_; }
+    // The widest text the column shows, such as "00:00:00": the column is kept wide enough for
+    // it in the table's font. An image column fits its images without being told.
+    void setWidestText(std::string text);
+    const std::string& widestText() const { return widestText_; }
 
   private:
     TableView* table_;
     std::string identifier_;
     int index_;
     DataCell dataCell_ = DataCell::text;
+    std::string widestText_;
 };
 
 // A QTableView whose columns come from its "columnIdentifiers" and "columnTitles" string-list
@@ -260,9 +269,13 @@ class TableView final : public Control {
     class Model;
     // Hands the row chosen from code, if any, to the view's selection.
     void applyPendingSelection();
+    // Makes each column as wide as what it shows needs, in the fonts in use (see TableView.cpp).
+    void fitColumns();
 
     std::unique_ptr<Model> model_;
     std::vector<std::unique_ptr<TableColumn>> columns_;
+    // The columns' width in the interface file: the narrowest a column is made.
+    int designedColumnWidth_ = 0;
     bool selectingFromCode_ = false;
     // The row chosen from code (-1: none) that the view's selection has yet to get.
     std::optional<int> pendingSelection_;
