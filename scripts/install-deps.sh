@@ -20,6 +20,8 @@ packages=(
   qt6-wayland weston
   # a real notification server for the desktop notification test
   dunst
+  # a real window manager for it, which minimises, restores and stacks windows
+  openbox
   # benchmarks: the window probe watches the X server through xcb
   libxcb1-dev
   # formatting check, sanitizers and fuzzing

@@ -2,8 +2,15 @@
 # Runs the notification tests against a real notification server: a private X server (Xvfb)
 # for the server to draw in, and a private session bus that starts no service by itself, so
 # "no service on the bus" is real until a test starts the server.
-# Usage: run_notification_tests.sh <test program> [gtest arguments...]
+# With --window-manager, the program runs as an X11 client of that server under a real window
+# manager (openbox), which minimises, restores and stacks its windows as a desktop does.
+# Usage: run_notification_tests.sh [--window-manager] <test program> [gtest arguments...]
 set -euo pipefail
+window_manager=no
+if [ "${1:-}" = --window-manager ]; then
+  window_manager=yes
+  shift
+fi
 program=$1
 shift
 work=$(mktemp -d)
@@ -34,7 +41,8 @@ xvfb=$!
 dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/bus.address" \
   2> >(grep -v -e 'Failed to set fd limit' >&2) &
 bus=$!
-trap 'kill $bus $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+wm=""
+trap 'kill $wm $bus $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 50); do
   [ -e "/tmp/.X11-unix/X${display#:}" ] && [ -s "$work/bus.address" ] && break
   sleep 0.1
@@ -46,4 +54,16 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$work/runtime
 export HOME=$work/home
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+if [ "$window_manager" = yes ]; then
+  export QT_QPA_PLATFORM=xcb
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
+  # The window manager is ready once it names itself on the root window.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
+    { echo "openbox did not start"; cat "$work/openbox.log"; exit 1; }
+fi
 "$program" "$@"
