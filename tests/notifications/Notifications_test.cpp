@@ -396,11 +396,11 @@ TEST(UnderAWindowManager, ClickingItWithTheWindowMinimisedShowsTheWindowWithTheP
 
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // The reminder falls due while the user is elsewhere, its window minimised.
-        window->showMinimized();
-        ASSERT_TRUE(waitUntil([&] {
-            return wmState(window) == "Iconic" && QApplication::activeWindow() == nullptr;
-        })) << "the window manager did not minimise the window";
+        // The reminder falls due while the user is elsewhere, its window minimised (once the
+        // window manager has done showing it in front).
+        waitUntil([&] { return QApplication::activeWindow() == window; });
+        ASSERT_TRUE(minimiseThroughTheWindowManager(window))
+            << "the window manager did not minimise the window";
         const auto handle = notifier.notifyWhileAway("Chimora Reminder", "Tea");
         ASSERT_NE(handle, platform::Notifier::kNone);
         ASSERT_TRUE(waitUntil([&] { return server.displayed() == 1; }));
