@@ -176,6 +176,11 @@ void expectNothingCut(QWidget* window, const std::string& where) {
                     << column;
             }
         }
+        if (table->model()->rowCount() > 0) {
+            EXPECT_GE(table->rowHeight(0),
+                      std::max(table->fontMetrics().height(), table->iconSize().height()))
+                << where << ": rows";
+        }
         // Every column is in sight: the table needs no scrolling sideways.
         EXPECT_LE(header->length(), table->viewport()->width()) << where << ": columns scroll";
     }

@@ -46,6 +46,11 @@ struct PaintedCells {
     std::map<std::pair<int, int>, CellValue> values;
 };
 
+// The one height of every row: a line of text in the view's font, with room around it.
+int rowHeight(const QTableView& view) {
+    return std::max(view.fontMetrics().height() + 6, 20);
+}
+
 }  // namespace
 
 // The view's model. It keeps only the row count, which a Qt model must not change between
@@ -428,7 +433,7 @@ TableView::TableView(QTableView* view)
     // One fixed row height: the view then places rows by arithmetic, never by measuring them.
     QHeaderView* rows = view->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(std::max(view->fontMetrics().height() + 6, 20));
+    rows->setDefaultSectionSize(rowHeight(*view));
     rows->hide();
 
     view->viewport()->installEventFilter(model_.get());
@@ -552,12 +557,13 @@ void TableView::sizeLastColumnToFit() {
     fitColumns();
 }
 
-// Each column is as wide as its title in bold (the selected row's titles are drawn bold), and
-// as its image (an image column) or its widest text, with the style's margins; never narrower
-// than the interface file made it, so a short title keeps the designed look. A stretched last
-// column takes the rest, and the table is kept wide enough for all of them, title of the last
-// included, so that the window grows rather than cut a column. Measured in the fonts in use,
-// again whenever the view's or its header's font or style changes.
+// Each row is as high as a line of the view's font needs. Each column is as wide as its title in
+// bold (the selected row's titles are drawn bold), and as its image (an image column) or its widest
+// text, with the style's margins; never narrower than the interface file made it, so a short title
+// keeps the designed look. A stretched last column takes the rest, and the table is kept wide
+// enough for all of them, title of the last included, so that the window grows rather than cut a
+// column. Measured in the fonts in use, again whenever the view's or its header's font or style
+// changes.
 void TableView::fitColumns() {
     QTableView* const table = view();
     QHeaderView* const header = table->horizontalHeader();
@@ -615,6 +621,10 @@ void TableView::fitColumns() {
     // Room for a vertical scroll bar too, which a long list brings.
     const int scrollBar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
     table->setMinimumWidth(columnsWidth + 2 * table->frameWidth() + scrollBar);
+    if (QHeaderView* const rows = table->verticalHeader();
+        rows->defaultSectionSize() != rowHeight(*table)) {
+        rows->setDefaultSectionSize(rowHeight(*table));
+    }
 }
 
 }  // namespace platform
