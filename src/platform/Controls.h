@@ -271,11 +271,14 @@ class TableView final : public Control {
     void applyPendingSelection();
     // Makes each column as wide as what it shows needs, in the fonts in use (see TableView.cpp).
     void fitColumns();
+    // A column's contents changed: fits the columns now, or once the table is shown.
+    void columnsChanged();
 
     std::unique_ptr<Model> model_;
     std::vector<std::unique_ptr<TableColumn>> columns_;
     // The columns' width in the interface file: the narrowest a column is made.
     int designedColumnWidth_ = 0;
+    bool fitPending_ = false;
     bool selectingFromCode_ = false;
     // The row chosen from code (-1: none) that the view's selection has yet to get.
     std::optional<int> pendingSelection_;

@@ -231,6 +231,11 @@ class TableView::Model final : public QAbstractTableModel {
                     table_.fitColumns();
                 }
                 break;
+            case QEvent::Show:
+                if (watched == view_ && table_.fitPending_) {
+                    table_.fitColumns();
+                }
+                break;
             default:
                 break;
         }
@@ -350,7 +355,7 @@ class CenteredImageDelegate final : public QStyledItemDelegate {
 void TableColumn::setDataCell(DataCell cell) {
     dataCell_ = cell;
     if (table_ != nullptr) {
-        table_->fitColumns();
+        table_->columnsChanged();
         table_->model_->redraw();
     }
 }
@@ -358,7 +363,7 @@ void TableColumn::setDataCell(DataCell cell) {
 void TableColumn::setWidestText(std::string text) {
     widestText_ = std::move(text);
     if (table_ != nullptr) {
-        table_->fitColumns();
+        table_->columnsChanged();
     }
 }
 
@@ -564,7 +569,18 @@ void TableView::sizeLastColumnToFit() {
 // enough for all of them, title of the last included, so that the window grows rather than cut a
 // column. Measured in the fonts in use, again whenever the view's or its header's font or style
 // changes.
+// A table being set up is fitted once, when it is told to size its columns or is shown; one in
+// sight at once.
+void TableView::columnsChanged() {
+    if (view()->isVisible()) {
+        fitColumns();
+    } else {
+        fitPending_ = true;
+    }
+}
+
 void TableView::fitColumns() {
+    fitPending_ = false;
     QTableView* const table = view();
     QHeaderView* const header = table->horizontalHeader();
     const int count = static_cast<int>(columns_.size());
