@@ -562,13 +562,6 @@ void TableView::sizeLastColumnToFit() {
     fitColumns();
 }
 
-// Each row is as high as a line of the view's font needs. Each column is as wide as its title in
-// bold (the selected row's titles are drawn bold), and as its image (an image column) or its widest
-// text, with the style's margins; never narrower than the interface file made it, so a short title
-// keeps the designed look. A stretched last column takes the rest, and the table is kept wide
-// enough for all of them, title of the last included, so that the window grows rather than cut a
-// column. Measured in the fonts in use, again whenever the view's or its header's font or style
-// changes.
 // A table being set up is fitted once, when it is told to size its columns or is shown; one in
 // sight at once.
 void TableView::columnsChanged() {
@@ -579,6 +572,13 @@ void TableView::columnsChanged() {
     }
 }
 
+// Each row is as high as a line of the view's font needs. Each column is as wide as its title in
+// bold (the selected row's titles are drawn bold), and as its image (an image column) or its widest
+// text, with the style's margins; never narrower than the interface file made it, so a short title
+// keeps the designed look. A stretched last column takes the rest, and the table is kept wide
+// enough for all of them, title of the last included, so that the window grows rather than cut a
+// column. Measured in the fonts in use, again whenever the view's or its header's font or style
+// changes.
 void TableView::fitColumns() {
     fitPending_ = false;
     QTableView* const table = view();
