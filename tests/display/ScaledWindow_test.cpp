@@ -211,7 +211,10 @@ TEST(WindowFit, NoTextIsCutInAnyLanguageShippedAtTheDefaultFontOrA14PointOne) {
             InfoController owner;
             const auto info = loadInfoPanel(owner);
             ASSERT_TRUE(info);
-            expectNothingCut(info->topLevelWindow()->widget(), name + ", info panel");
+            QWidget* const infoWindow = info->topLevelWindow()->widget();
+            expectNothingCut(infoWindow, name + ", info panel");
+            // Its layout fixes its size, which nothing else changes.
+            EXPECT_EQ(infoWindow->minimumSize(), infoWindow->maximumSize()) << name;
         }
     }
 }

@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -442,6 +443,11 @@ class GrowsToFitContents final : public QObject {
     }
 
     void fit() const {
+        // A layout with a size constraint of its own sets the window's size itself.
+        const QLayout* const layout = window_->layout();
+        if (layout == nullptr || layout->sizeConstraint() != QLayout::SetDefaultConstraint) {
+            return;
+        }
         const QSize needed = window_->minimumSizeHint();
         if (!needed.isValid()) {
             return;
