@@ -24,6 +24,8 @@ packages=(
   libsm-dev libice-dev
   # the end of a portal session: a test desktop portal on the test's session bus
   python3-dbus
+  # a real window manager for it, which minimises, restores and stacks windows
+  openbox
   # benchmarks: the window probe watches the X server through xcb
   libxcb1-dev
   # formatting check, sanitizers and fuzzing

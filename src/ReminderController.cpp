@@ -10,6 +10,7 @@
 
 #include "Reminder.h"
 #include "ReminderColumns.h"
+#include "platform/DateFormat.h"
 #include "platform/Image.h"
 #include "platform/LogoutInhibitor.h"
 #include "platform/Notifications.h"
@@ -80,6 +81,10 @@ void ReminderController::applicationDidFinishLaunching() {
         platform::TableColumn* column = remindersTable->tableColumnWithIdentifier(info.identifier);
         if (info.showsImage && column != nullptr) {
             column->setDataCell(platform::DataCell::image);
+        }
+        // The time column is kept wide enough for a time in two-digit fields.
+        if (info.column == ReminderColumn::time && column != nullptr) {
+            column->setWidestText(platform::formatTime(0, 0, 0));
         }
     }
     remindersTable->sizeLastColumnToFit();

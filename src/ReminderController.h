@@ -49,6 +49,9 @@ class ReminderController final : public platform::NibObject,
     platform::CellValue objectValueForTableColumn(platform::TableView& tableView,
                                                   const platform::TableColumn& column,
                                                   int rowIndex) override;
+    std::string accessibleTextForTableColumn(platform::TableView& tableView,
+                                             const platform::TableColumn& column,
+                                             int rowIndex) override;
     void reloadData();
 
     // The editor's rules.

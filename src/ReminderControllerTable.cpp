@@ -19,6 +19,23 @@ platform::CellValue imageNamed(bool condition, std::string_view ifTrue, std::str
     return platform::Image::imageNamed(condition ? ifTrue : ifFalse);
 }
 
+// Which of the reminders columns `column` is; null for an identifier of none of them.
+const ReminderColumn* reminderColumnOf(const platform::TableColumn& column) {
+    for (const ReminderColumnInfo& info : kReminderColumns) {
+        if (column.identifier() == info.identifier) {
+            return &info.column;
+        }
+    }
+    return nullptr;
+}
+
+// The label of the editor's cell that stands for `flag` in `matrix` (its tag is the flag), as
+// the editor shows it in the user's language.
+std::string cellTitle(const platform::Matrix* matrix, bool flag) {
+    const platform::Cell* cell = matrix ? matrix->cellWithTag(flag ? 1 : 0) : nullptr;
+    return cell ? cell->title() : std::string();
+}
+
 }  // namespace
 
 int ReminderController::numberOfRowsInTableView(platform::TableView&) {
@@ -27,13 +44,7 @@ int ReminderController::numberOfRowsInTableView(platform::TableView&) {
 
 platform::CellValue ReminderController::objectValueForTableColumn(
     platform::TableView&, const platform::TableColumn& column, int rowIndex) {
-    const ReminderColumn* which = nullptr;
-    for (const ReminderColumnInfo& info : kReminderColumns) {
-        if (column.identifier() == info.identifier) {
-            which = &info.column;
-            break;
-        }
-    }
+    const ReminderColumn* which = reminderColumnOf(column);
     // An unknown column, or a row the table should not have asked for, shows nothing.
     if (which == nullptr || rowIndex < 0 ||
         static_cast<std::size_t>(rowIndex) >= reminderArray.size()) {
@@ -45,8 +56,7 @@ platform::CellValue ReminderController::objectValueForTableColumn(
         case ReminderColumn::message:
             return reminder.stringValue();
         case ReminderColumn::expired:
-            return imageNamed(reminder.getValid(), PLATFORM_TRANSLATE_NOOP("Image", "Valid"),
-                              PLATFORM_TRANSLATE_NOOP("Image", "Expired"));
+            return imageNamed(reminder.getValid(), "Valid", "Expired");
         case ReminderColumn::time: {
             int hr = 0;
             int min = 0;
@@ -55,20 +65,43 @@ platform::CellValue ReminderController::objectValueForTableColumn(
             return platform::formatTime(hr, min, sec);
         }
         case ReminderColumn::kind:
-            return imageNamed(reminder.getRelative(),
-                              PLATFORM_TRANSLATE_NOOP("Image", "RelativeTime"),
-                              PLATFORM_TRANSLATE_NOOP("Image", "AbsoluteTime"));
+            return imageNamed(reminder.getRelative(), "RelativeTime", "AbsoluteTime");
         case ReminderColumn::repeats:
-            return imageNamed(reminder.getRepeats(), PLATFORM_TRANSLATE_NOOP("Image", "RepeatOn"),
-                              PLATFORM_TRANSLATE_NOOP("Image", "RepeatOff"));
+            return imageNamed(reminder.getRepeats(), "RepeatOn", "RepeatOff");
         case ReminderColumn::sound:
-            return imageNamed(reminder.shouldEmitSound(),
-                              PLATFORM_TRANSLATE_NOOP("Image", "SoundOn"),
-                              PLATFORM_TRANSLATE_NOOP("Image", "SoundOff"));
+            return imageNamed(reminder.shouldEmitSound(), "SoundOn", "SoundOff");
         case ReminderColumn::panel:
-            return imageNamed(reminder.shouldShowAlertPanel(),
-                              PLATFORM_TRANSLATE_NOOP("Image", "PanelOn"),
-                              PLATFORM_TRANSLATE_NOOP("Image", "PanelOff"));
+            return imageNamed(reminder.shouldShowAlertPanel(), "PanelOn", "PanelOff");
+    }
+    platform::fatal("a reminders column of no known kind");
+}
+
+std::string ReminderController::accessibleTextForTableColumn(platform::TableView&,
+                                                             const platform::TableColumn& column,
+                                                             int rowIndex) {
+    const ReminderColumn* which = reminderColumnOf(column);
+    if (which == nullptr || rowIndex < 0 ||
+        static_cast<std::size_t>(rowIndex) >= reminderArray.size()) {
+        return {};
+    }
+    const Reminder& reminder = *reminderArray[static_cast<std::size_t>(rowIndex)];
+    // An image is read as the words the editor shows for the same setting, so what is heard in
+    // the list is what the editor says.
+    switch (*which) {
+        case ReminderColumn::message:
+        case ReminderColumn::time:
+            return {};
+        case ReminderColumn::expired:
+            return reminder.getValid() ? platform::translate("ReminderController", "Pending")
+                                       : platform::translate("ReminderController", "Expired");
+        case ReminderColumn::kind:
+            return cellTitle(absoluteRelativeMatrix, reminder.getRelative());
+        case ReminderColumn::repeats:
+            return cellTitle(repeatOnOffMatrix, reminder.getRepeats());
+        case ReminderColumn::sound:
+            return cellTitle(soundOnOffMatrix, reminder.shouldEmitSound());
+        case ReminderColumn::panel:
+            return cellTitle(panelOnOffMatrix, reminder.shouldShowAlertPanel());
     }
     platform::fatal("a reminders column of no known kind");
 }

@@ -2,49 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
-    <name>Image</name>
-    <message>
-        <source>Valid</source>
-        <translation>Aktiv</translation>
-    </message>
-    <message>
-        <source>Expired</source>
-        <translation>Abgelaufen</translation>
-    </message>
-    <message>
-        <source>RelativeTime</source>
-        <translation>Dauer</translation>
-    </message>
-    <message>
-        <source>AbsoluteTime</source>
-        <translation>Uhrzeit</translation>
-    </message>
-    <message>
-        <source>RepeatOn</source>
-        <translation>Wiederholt</translation>
-    </message>
-    <message>
-        <source>RepeatOff</source>
-        <translation>Einmal</translation>
-    </message>
-    <message>
-        <source>SoundOn</source>
-        <translation>Piepton</translation>
-    </message>
-    <message>
-        <source>SoundOff</source>
-        <translation>Stumm</translation>
-    </message>
-    <message>
-        <source>PanelOn</source>
-        <translation>Fenster zeigen</translation>
-    </message>
-    <message>
-        <source>PanelOff</source>
-        <translation>Ohne Fenster</translation>
-    </message>
-</context>
-<context>
     <name>Panels</name>
     <message>
         <source>Message</source>
@@ -124,6 +81,12 @@ Möchten Sie Chimora wirklich beenden?</translation>
             <numerusform>%n Erinnerung steht noch aus</numerusform>
             <numerusform>%n Erinnerungen stehen noch aus</numerusform>
         </translation>
+        <source>Pending</source>
+        <translation>Aktiv</translation>
+    </message>
+    <message>
+        <source>Expired</source>
+        <translation>Abgelaufen</translation>
     </message>
 </context>
 <context>

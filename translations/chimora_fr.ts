@@ -2,49 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR" sourcelanguage="en">
 <context>
-    <name>Image</name>
-    <message>
-        <source>Valid</source>
-        <translation>En attente</translation>
-    </message>
-    <message>
-        <source>Expired</source>
-        <translation>Expiré</translation>
-    </message>
-    <message>
-        <source>RelativeTime</source>
-        <translation>Délai</translation>
-    </message>
-    <message>
-        <source>AbsoluteTime</source>
-        <translation>Heure du jour</translation>
-    </message>
-    <message>
-        <source>RepeatOn</source>
-        <translation>Se répète</translation>
-    </message>
-    <message>
-        <source>RepeatOff</source>
-        <translation>Une fois</translation>
-    </message>
-    <message>
-        <source>SoundOn</source>
-        <translation>Bip</translation>
-    </message>
-    <message>
-        <source>SoundOff</source>
-        <translation>Sans bip</translation>
-    </message>
-    <message>
-        <source>PanelOn</source>
-        <translation>Afficher une alerte</translation>
-    </message>
-    <message>
-        <source>PanelOff</source>
-        <translation>Sans alerte</translation>
-    </message>
-</context>
-<context>
     <name>Panels</name>
     <message>
         <source>Message</source>
@@ -124,6 +81,12 @@ Voulez-vous vraiment quitter&#xa0;?</translation>
             <numerusform>%n rappel est encore en attente</numerusform>
             <numerusform>%n rappels sont encore en attente</numerusform>
         </translation>
+        <source>Pending</source>
+        <translation>En attente</translation>
+    </message>
+    <message>
+        <source>Expired</source>
+        <translation>Expiré</translation>
     </message>
 </context>
 <context>

@@ -76,6 +76,8 @@ class Cell final : public Control {
   public:
     explicit Cell(QAbstractButton* button);
     int tag() const { return tag_; }
+    // The label the cell shows, as read: without the marker of its keyboard mnemonic.
+    std::string title() const;
 
   private:
     const int tag_;
@@ -182,6 +184,10 @@ class Window final : public Control {
     // The image that stands for the window when minimised: its window icon here. Null clears it.
     void setMiniwindowImage(std::shared_ptr<const Image> image);
     QWidget* widget() const;
+
+  private:
+    // Grows the window to what its contents need (see Controls.cpp); owned by the wrapper.
+    QObject* const fitter_;
 };
 
 class TableView;
@@ -197,6 +203,15 @@ class TableDataSource {
     virtual int numberOfRowsInTableView(TableView& tableView) = 0;
     virtual CellValue objectValueForTableColumn(TableView& tableView, const TableColumn& column,
                                                 int row) = 0;
+    // What a screen reader reads for the cell: the words for what its image stands for. Empty
+    // (the default) reads a text as shown and an image by its name.
+    virtual std::string accessibleTextForTableColumn(TableView& tableView,
+                                                     const TableColumn& column, int row) {
+        (void)tableView;
+        (void)column;
+        (void)row;
+        return {};
+    }
 };
 
 // How a column draws its values: as text (the default) or as images, each centred in its cell.
@@ -211,12 +226,17 @@ class TableColumn {
     int index() const { return index_; }
     void setDataCell(DataCell cell);
     DataCell dataCell() const { return dataCell_; }
+    // The widest text the column shows, such as "00:00:00": the column is kept wide enough for
+    // it in the table's font. An image column fits its images without being told.
+    void setWidestText(std::string text);
+    const std::string& widestText() const { return widestText_; }
 
   private:
     TableView* table_;
     std::string identifier_;
     int index_;
     DataCell dataCell_ = DataCell::text;
+    std::string widestText_;
 };
 
 // A QTableView whose columns come from its "columnIdentifiers" and "columnTitles" string-list
@@ -249,9 +269,16 @@ class TableView final : public Control {
     class Model;
     // Hands the row chosen from code, if any, to the view's selection.
     void applyPendingSelection();
+    // Makes each column as wide as what it shows needs, in the fonts in use (see TableView.cpp).
+    void fitColumns();
+    // A column's contents changed: fits the columns now, or once the table is shown.
+    void columnsChanged();
 
     std::unique_ptr<Model> model_;
     std::vector<std::unique_ptr<TableColumn>> columns_;
+    // The columns' width in the interface file: the narrowest a column is made.
+    int designedColumnWidth_ = 0;
+    bool fitPending_ = false;
     bool selectingFromCode_ = false;
     // The row chosen from code (-1: none) that the view's selection has yet to get.
     std::optional<int> pendingSelection_;

@@ -21,7 +21,7 @@ class Image {
     static std::shared_ptr<const Image> fromFile(const std::string& path);
 
     // `name` is what the image stands for, e.g. "Valid": screen readers read it out where the
-    // image is shown.
+    // image is shown, unless the table that shows it gives words of its own.
     explicit Image(std::unique_ptr<QIcon> icon, std::string name = {});
     ~Image();
     const QIcon& icon() const { return *icon_; }

@@ -22,6 +22,5 @@ std::string translate(const char* context, const char* source, const char* disam
 }  // namespace platform
 
 // Marks `source` for lupdate where it is written and is `source` itself: for a text that the
-// platform translates where it shows it, such as an image's name, which screen readers read
-// out in the table (context "Image").
+// platform translates where it shows it.
 #define PLATFORM_TRANSLATE_NOOP(context, source) source

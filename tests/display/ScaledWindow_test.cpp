@@ -1,9 +1,14 @@
-// The window on a screen scaled by 2 (ctest runs this with QT_SCALE_FACTOR=2): pictures drawn
-// at the screen's pixels, and no text cut short, in English and in every language shipped.
+// The window on a screen scaled by 2 (ctest runs this with QT_SCALE_FACTOR=2, and the WindowFit
+// cases again unscaled): pictures drawn at the screen's pixels, and no text cut short, nothing
+// overlapping and nothing out of reach, in English and in every language shipped, at the
+// desktop's default font and at a large one.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QStyle>
 #include <QTableView>
@@ -58,13 +63,51 @@ TEST(ScaledByTwo, TheApplicationIconIsDrawnFromItsOwnPixelsNotStretched) {
               expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
-// Every text of `window` fits the room its control has once the window is laid out.
+// An application font for the length of a test.
+class ScopedApplicationFont {
+  public:
+    explicit ScopedApplicationFont(const QFont& font) : old_(QApplication::font()) {
+        QApplication::setFont(font);
+    }
+    ~ScopedApplicationFont() { QApplication::setFont(old_); }
+    ScopedApplicationFont(const ScopedApplicationFont&) = delete;
+    ScopedApplicationFont& operator=(const ScopedApplicationFont&) = delete;
+
+  private:
+    const QFont old_;
+};
+
+QFont withPointSize(int points) {
+    QFont font = QApplication::font();
+    font.setPointSize(points);
+    return font;
+}
+
+// Whether `widget` and every widget it lies in is shown, and it lies within each of them.
+bool reachable(const QWidget* widget) {
+    for (const QWidget* w = widget; !w->isWindow(); w = w->parentWidget()) {
+        if (!w->isVisible() || !w->parentWidget()->rect().contains(w->geometry())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every text of `window` fits the room its control has once the window is laid out, no two
+// controls side by side overlap, and each lies inside the window.
 void expectNothingCut(QWidget* window, const std::string& where) {
     window->show();
     QApplication::processEvents();
+    const QSize needed = window->minimumSizeHint();
+    EXPECT_GE(window->width(), needed.width())
+        << where << ": the window is narrower than its contents";
+    EXPECT_GE(window->height(), needed.height())
+        << where << ": the window is lower than its contents";
     for (const QLabel* label : window->findChildren<QLabel*>()) {
         if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty()) {
             EXPECT_GE(label->width(), label->sizeHint().width())
+                << where << ": \"" << label->text().toStdString() << "\"";
+            EXPECT_GE(label->height(), label->minimumSizeHint().height())
                 << where << ": \"" << label->text().toStdString() << "\"";
         }
     }
@@ -72,40 +115,131 @@ void expectNothingCut(QWidget* window, const std::string& where) {
         if (button->isVisible() && !button->text().isEmpty()) {
             EXPECT_GE(button->width(), button->sizeHint().width())
                 << where << ": \"" << button->text().toStdString() << "\"";
+            EXPECT_GE(button->height(), button->minimumSizeHint().height())
+                << where << ": \"" << button->text().toStdString() << "\"";
         }
     }
     for (const QGroupBox* box : window->findChildren<QGroupBox*>()) {
         if (box->isVisible() && !box->title().isEmpty()) {
             EXPECT_GE(box->width(), box->minimumSizeHint().width())
                 << where << ": \"" << box->title().toStdString() << "\"";
+            EXPECT_GE(box->height(), box->minimumSizeHint().height())
+                << where << ": \"" << box->title().toStdString() << "\"";
+        }
+    }
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->isWindow()) {
+            continue;
+        }
+        EXPECT_TRUE(reachable(widget)) << where << ": " << widget->metaObject()->className() << " "
+                                       << widget->objectName().toStdString() << " is out of sight";
+        // Controls placed by a layout never overlap one another.
+        if (!widget->parentWidget()->layout()) {
+            continue;
+        }
+        for (const QObject* other : widget->parentWidget()->children()) {
+            const auto* sibling = qobject_cast<const QWidget*>(other);
+            if (sibling && sibling != widget && sibling->isVisible() && !sibling->isWindow() &&
+                widget->geometry().intersects(sibling->geometry())) {
+                ADD_FAILURE() << where << ": " << widget->objectName().toStdString() << " overlaps "
+                              << sibling->objectName().toStdString();
+            }
         }
     }
     for (const QTableView* table : window->findChildren<QTableView*>()) {
         const QHeaderView* header = table->horizontalHeader();
-        const int margins =
+        // The selected row's titles are drawn in bold.
+        QFont bold = header->font();
+        bold.setBold(true);
+        const QFontMetrics titleMetrics(bold);
+        const int headerMargins =
             2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        // A cell's text or image has the focus frame's margin and one pixel on each side.
+        const int cellMargins =
+            2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
         for (int section = 0; section < header->count(); ++section) {
             const QString title = table->model()->headerData(section, Qt::Horizontal).toString();
+            const std::string column = where + ": column \"" + title.toStdString() + "\"";
             EXPECT_GE(header->sectionSize(section),
-                      header->fontMetrics().horizontalAdvance(title) + margins)
-                << where << ": column \"" << title.toStdString() << "\"";
+                      titleMetrics.horizontalAdvance(title) + headerMargins)
+                << column;
+            const QModelIndex cell = table->model()->index(0, section);
+            if (cell.data(Qt::DecorationRole).isValid()) {
+                EXPECT_GE(header->sectionSize(section), table->iconSize().width() + cellMargins)
+                    << column;
+            }
+            // A column of times such as 01:00:05.
+            if (cell.data().toString().count(':') == 2) {
+                EXPECT_GE(header->sectionSize(section),
+                          table->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) +
+                              cellMargins)
+                    << column;
+            }
         }
+        if (table->model()->rowCount() > 0) {
+            EXPECT_GE(table->rowHeight(0),
+                      std::max(table->fontMetrics().height(), table->iconSize().height()))
+                << where << ": rows";
+        }
+        // Every column is in sight: the table needs no scrolling sideways.
+        EXPECT_LE(header->length(), table->viewport()->width()) << where << ": columns scroll";
     }
     window->hide();
 }
 
-TEST(ScaledByTwo, NoTextIsCutInAnyLanguageShipped) {
-    for (const QString& language : QStringList{"C"} + platform::Translations::available()) {
-        const std::string name = language.toStdString();
-        const platform::Translations translations(QStringList{language});
-        const app_test::LaunchedApp app(app_test::kDefaultStart, false);
-        ASSERT_TRUE(app.loaded());
-        expectNothingCut(app.ui.mainWindow->widget(), name + ", main window");
+// The main window with one reminder listed and its row selected, whose column titles are then
+// drawn in bold.
+void expectMainWindowWhole(app_test::LaunchedApp& app, const std::string& where) {
+    ASSERT_NE(app.add({.message = "Tea is ready", .hours = 1, .seconds = 5}), nullptr);
+    app.clickRow(0);
+    QApplication::processEvents();
+    ASSERT_EQ(app.ui.remindersTable->view()->selectionModel()->selectedRows().size(), 1);
+    expectNothingCut(app.ui.mainWindow->widget(), where + ", main window");
+}
 
-        InfoController owner;
-        const auto info = loadInfoPanel(owner);
-        ASSERT_TRUE(info);
-        expectNothingCut(info->topLevelWindow()->widget(), name + ", info panel");
+TEST(WindowFit, NoTextIsCutInAnyLanguageShippedAtTheDefaultFontOrA14PointOne) {
+    const int defaultPoints = QApplication::font().pointSize();
+    for (const QString& language : QStringList{"C"} + platform::Translations::available()) {
+        const platform::Translations translations(QStringList{language});
+        for (const int points : {defaultPoints, 14}) {
+            const std::string name = language.toStdString() + ", " + std::to_string(points) + " pt";
+            const ScopedApplicationFont font(withPointSize(points));
+            app_test::LaunchedApp app;
+            ASSERT_TRUE(app.loaded());
+            expectMainWindowWhole(app, name);
+
+            InfoController owner;
+            const auto info = loadInfoPanel(owner);
+            ASSERT_TRUE(info);
+            QWidget* const infoWindow = info->topLevelWindow()->widget();
+            expectNothingCut(infoWindow, name + ", info panel");
+            // Its layout fixes its size, which nothing else changes.
+            EXPECT_EQ(infoWindow->minimumSize(), infoWindow->maximumSize()) << name;
+        }
+    }
+}
+
+TEST(WindowFit, TheWindowRefitsWhenTheFontChangesWhileItIsOpen) {
+    for (const QString& language : QStringList{"C"} + platform::Translations::available()) {
+        const platform::Translations translations(QStringList{language});
+        const std::string name = language.toStdString();
+        app_test::LaunchedApp app;
+        ASSERT_TRUE(app.loaded());
+        QTableView* const table = app.ui.remindersTable->view();
+        std::vector<int> widths;
+        for (int section = 0; section < table->horizontalHeader()->count(); ++section) {
+            widths.push_back(table->horizontalHeader()->sectionSize(section));
+        }
+        {
+            const ScopedApplicationFont font(withPointSize(14));
+            expectMainWindowWhole(app, name + ", font changed to 14 pt");
+        }
+        // Back at the default font, the fixed columns are as wide as they were.
+        QApplication::processEvents();
+        for (int section = 0; section + 1 < table->horizontalHeader()->count(); ++section) {
+            EXPECT_EQ(table->horizontalHeader()->sectionSize(section), widths[section])
+                << name << ", column " << section;
+        }
     }
 }
 

@@ -24,6 +24,17 @@ def add_relative(app, message, hours, minutes, seconds):
     wait_for("the new row", lambda: len(app.table_rows()) == count + 1)
 
 
+def cells_by_title(app, row):
+    """A table row's cells as a screen reader reads them, by column title."""
+    table = app.find("Reminders", "table").queryTable()
+    cells = {}
+    for c in range(table.nColumns):
+        header = table.getColumnHeader(c)
+        if header is not None:
+            cells[header.name] = row[c]
+    return cells
+
+
 def time_column(app, rows):
     table = app.find("Reminders", "table").queryTable()
     for c in range(table.nColumns):
@@ -61,6 +72,12 @@ def main(exe, out):
 
         add_relative(app, "Stretch your legs", 1, 0, 0)
         wait_for("the second reminder", lambda: len(app.table_rows()) == 1)
+        # The icons are read as the words the editor shows for the same settings.
+        spoken = cells_by_title(app, app.table_rows()[0])
+        expected = {"State": "Pending", "Kind": "Delay from now", "Repeats": "Once",
+                    "Sound": "Beep", "Panel": "Show panel"}
+        check(all(spoken.get(title) == word for title, word in expected.items()),
+              "a screen reader reads the row's icons as words (%r)" % spoken)
         app.request_quit()
         warning = app.alert("Chimora Warning")
         check(any("There are still reminders in the list." in t for t in app.alert_message(warning)),

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -313,6 +315,94 @@ TEST(LogoutReason, CountsInEachLanguagesPluralForms) {
         }
         EXPECT_EQ(recorder.reasons, c.reasons);
         app.env.environment.setLogoutInhibitor(nullptr);
+    }
+}
+
+// What a screen reader reads for each image cell of the table, in English and in every language
+// shipped: the words the editor's own radio button shows for the same setting (its label
+// without the mnemonic's marker), and for the state a word of its own; never an image's name.
+TEST(ScreenReader, EveryImageCellOfARowIsReadAsTheEditorsWords) {
+    // The images' names, but for "Expired", which is also the word for that state.
+    const QStringList imageNames = {"Valid",    "RelativeTime", "AbsoluteTime",
+                                    "RepeatOn", "RepeatOff",    "SoundOn",
+                                    "SoundOff", "PanelOn",      "PanelOff"};
+    struct Column {
+        const char* identifier;
+        // The editor's cells for NO and YES, by object name; none for the state.
+        const char* cellForNo;
+        const char* cellForYes;
+    };
+    const Column columns[] = {
+        {"expired", nullptr, nullptr},
+        {"absolute_relative", "absoluteCell", "relativeCell"},
+        {"once_repeats", "onceCell", "repeatsCell"},
+        {"sound", "soundOffCell", "soundOnCell"},
+        {"alert_panel", "panelOffCell", "panelOnCell"},
+    };
+    struct Row {
+        const char* name;
+        app_test::Editor editor;
+        bool expire;
+        // In English, column by column.
+        std::vector<std::string> english;
+    };
+    const Row rows[] = {
+        {"pending repeating delay, beep, panel",
+         {.seconds = 30, .relative = true, .repeats = true, .sound = true, .panel = true},
+         false,
+         {"Pending", "Delay from now", "Repeats", "Beep", "Show panel"}},
+        {"expired time of day, once, silent, no panel",
+         {.hours = 7, .seconds = 0, .relative = false, .sound = false, .panel = false},
+         true,
+         {"Expired", "Time of day", "Once", "No beep", "No panel"}},
+    };
+
+    for (const QString& language : QStringList{"C"} + platform::Translations::available()) {
+        SCOPED_TRACE(language.toStdString());
+        const platform::Translations translations(QStringList{language});
+        app_test::LaunchedApp app;
+        ASSERT_TRUE(app.loaded());
+        for (const Row& row : rows) {
+            const auto reminder = app.add(row.editor);
+            ASSERT_NE(reminder, nullptr) << row.name;
+            if (row.expire) {
+                app.controller->cancelReminderIdenticalTo(reminder);
+            }
+        }
+        QWidget* const window = app.ui.mainWindow->widget();
+        QAccessibleInterface* const table =
+            QAccessible::queryAccessibleInterface(app.ui.remindersTable->view());
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(table->tableInterface(), nullptr);
+
+        for (int r = 0; r < 2; ++r) {
+            const Row& row = rows[r];
+            SCOPED_TRACE(row.name);
+            const bool flags[] = {!row.expire, row.editor.relative, row.editor.repeats,
+                                  row.editor.sound, row.editor.panel};
+            for (std::size_t c = 0; c < std::size(columns); ++c) {
+                const Column& column = columns[c];
+                SCOPED_TRACE(column.identifier);
+                const platform::TableColumn* tableColumn =
+                    app.ui.remindersTable->tableColumnWithIdentifier(column.identifier);
+                ASSERT_NE(tableColumn, nullptr);
+                QAccessibleInterface* const cell =
+                    table->tableInterface()->cellAt(r, tableColumn->index());
+                ASSERT_NE(cell, nullptr);
+                const QString spoken = cell->text(QAccessible::Name);
+                EXPECT_FALSE(imageNames.contains(spoken)) << spoken.toStdString();
+                EXPECT_TRUE(spoken.contains(QRegularExpression("\\w{2,}"))) << "no word";
+                if (column.cellForYes != nullptr) {
+                    const auto* button = window->findChild<QRadioButton*>(
+                        flags[c] ? column.cellForYes : column.cellForNo);
+                    ASSERT_NE(button, nullptr);
+                    EXPECT_EQ(spoken, QString(button->text()).remove('&'));
+                }
+                if (language == "C") {
+                    EXPECT_EQ(spoken.toStdString(), row.english[c]);
+                }
+            }
+        }
     }
 }
 

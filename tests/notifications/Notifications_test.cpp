@@ -15,8 +15,11 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include "Reminder.h"
 #include "app/LaunchedApp.h"
 #include "platform/qt/DBusNotifier.h"
+#include "platform/qt/QtPanels.h"
 
 namespace {
 
@@ -314,6 +318,136 @@ TEST(NoSessionBus, NothingIsPostedAndNoBusIsStarted) {
 
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
+// What the X server's window manager says of the windows (through xprop, as a desktop's tools
+// read it).
+QString xprop(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xprop"), arguments);
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString hex(WId id) {
+    return QStringLiteral("0x") + QString::number(id, 16);
+}
+
+// "Normal", "Iconic" or "Withdrawn", the ICCCM state the window manager gave the window.
+QString wmState(const QWidget* window) {
+    const QString out = xprop({QStringLiteral("-id"), hex(window->winId()), "WM_STATE"});
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("window state: (\\w+)")).match(out);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool markedHidden(const QWidget* window) {
+    return xprop({QStringLiteral("-id"), hex(window->winId()), "_NET_WM_STATE"})
+        .contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
+}
+
+// Whether the window manager stacks `upper` above `lower`.
+bool stackedAbove(const QWidget* upper, const QWidget* lower) {
+    // Bottom to top: "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400007, 0x600003".
+    const QString out = xprop({QStringLiteral("-root"), "_NET_CLIENT_LIST_STACKING"});
+    QStringList ids = out.mid(out.indexOf('#') + 1).split(',', Qt::SkipEmptyParts);
+    for (QString& id : ids) {
+        id = QString::number(id.trimmed().toULongLong(nullptr, 16), 16);
+    }
+    const qsizetype up = ids.indexOf(QString::number(upper->winId(), 16));
+    const qsizetype low = ids.indexOf(QString::number(lower->winId(), 16));
+    return up >= 0 && low >= 0 && up > low;
+}
+
+// Minimises `window` through the window manager, as its title bar's button does; answers
+// whether the window manager and the window both took it. Asked again should the window
+// manager still be busy showing the window for a panel that just opened.
+bool minimiseThroughTheWindowManager(QWidget* window) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowminimize"), hex(window->winId())});
+        if (waitUntil(
+                [&] {
+                    return wmState(window) == "Iconic" && markedHidden(window) &&
+                           window->isMinimized();
+                },
+                2.0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The real window and the real due panel as an X11 client under a window manager (openbox):
+// run by run_notification_tests.sh --window-manager. Minimising the window with its panel open
+// leaves the panel minimised with it or, as openbox may, shown on its own; a few rounds meet
+// both.
+TEST(UnderAWindowManager, ClickingItWithTheWindowMinimisedShowsTheWindowWithThePanelInFront) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "run through run_notification_tests.sh --window-manager";
+    Dunst server(true);
+    ASSERT_TRUE(server.running());
+    app_test::LaunchedApp app;
+    ASSERT_TRUE(app.loaded());
+    QWidget* const window = app.ui.mainWindow->widget();
+    ASSERT_TRUE(waitUntil([&] { return wmState(window) == "Normal"; }));
+    platform::DBusNotifier notifier(kAppId);
+    platform::QtPanelPresenter presenter;
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The reminder falls due while the user is elsewhere, its window minimised (once the
+        // window manager has done showing it in front).
+        waitUntil([&] { return QApplication::activeWindow() == window; });
+        ASSERT_TRUE(minimiseThroughTheWindowManager(window))
+            << "the window manager did not minimise the window";
+        const auto handle = notifier.notifyWhileAway("Chimora Reminder", "Tea");
+        ASSERT_NE(handle, platform::Notifier::kNone);
+        ASSERT_TRUE(waitUntil([&] { return server.displayed() == 1; }));
+
+        // The due panel opens; the window manager may show the window again for it, and the
+        // user minimises it once more. Then the user clicks the notification.
+        QWidget* panel = nullptr;
+        bool panelOpened = false;
+        bool minimised = false;
+        bool windowShown = false;
+        bool panelInFront = false;
+        QTimer::singleShot(0, [&] {
+            panelOpened = waitUntil([&] {
+                panel = QApplication::activeModalWidget();
+                return panel != nullptr && wmState(panel) == "Normal" &&
+                       QApplication::activeWindow() == panel;
+            });
+            minimised = panelOpened && minimiseThroughTheWindowManager(window);
+            if (minimised) {
+                server.click();
+                windowShown = waitUntil([&] {
+                    return wmState(window) == "Normal" && !markedHidden(window) &&
+                           !window->isMinimized();
+                });
+                panelInFront = waitUntil([&] {
+                    return wmState(panel) == "Normal" && QApplication::activeWindow() == panel &&
+                           stackedAbove(panel, window);
+                });
+            }
+            if (panel != nullptr) {
+                panel->findChild<QPushButton*>()->click();
+            }
+        });
+        platform::AlertPanel due;
+        due.title = "Chimora Reminder";
+        due.message = "Tea";
+        due.defaultButton = "OK";
+        presenter.runAlertPanel(due);
+        notifier.withdraw(handle);
+        ASSERT_TRUE(waitUntil([&] { return server.displayed() == 0; }));
+
+        ASSERT_TRUE(panelOpened) << "the panel did not open in front";
+        ASSERT_TRUE(minimised) << "the window manager did not minimise the window";
+        EXPECT_TRUE(windowShown) << "the main window stayed minimised: WM_STATE "
+                                 << wmState(window).toStdString();
+        EXPECT_TRUE(panelInFront) << "the panel is not in front of the main window";
+    }
 }
 
 }  // namespace

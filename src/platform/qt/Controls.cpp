@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -90,6 +91,22 @@ void Control::sendAction() {
 // ---- Cell and Matrix
 
 Cell::Cell(QAbstractButton* button) : Control(button), tag_(button->property("tag").toInt()) {}
+
+std::string Cell::title() const {
+    // "&" marks the mnemonic's letter and "&&" stands for "&" itself.
+    const QString text = static_cast<QAbstractButton*>(object())->text();
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (++i == text.size()) {
+                break;
+            }
+        }
+        shown += text.at(i);
+    }
+    return shown.toStdString();
+}
 
 namespace {
 
@@ -413,7 +430,53 @@ Menu::Menu(QMenuBar* menuBar) : Control(menuBar) {}
 
 // ---- Window
 
-Window::Window(QWidget* window) : Control(window) {}
+namespace {
+
+// Keeps a window at least as large as its contents need, and never smaller than the interface
+// file made it: a larger font or a longer translation grows the window rather than cut what it
+// shows. Qt's layout does this only for a window without a minimum size of its own.
+class GrowsToFitContents final : public QObject {
+  public:
+    GrowsToFitContents(QWidget* window, QObject* owner)
+        : QObject(owner), window_(window), designedMinimum_(window->minimumSize()) {
+        window->installEventFilter(this);
+    }
+
+    void fit() const {
+        // A layout with a size constraint of its own sets the window's size itself.
+        const QLayout* const layout = window_->layout();
+        if (layout == nullptr || layout->sizeConstraint() != QLayout::SetDefaultConstraint) {
+            return;
+        }
+        const QSize needed = window_->minimumSizeHint();
+        if (!needed.isValid()) {
+            return;
+        }
+        const QSize minimum = designedMinimum_.expandedTo(needed);
+        // A window smaller than its new minimum is resized to it.
+        if (window_->minimumSize() != minimum) {
+            window_->setMinimumSize(minimum);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window's layout has taken the change by the time its filters see the request.
+        if (watched == window_ && event->type() == QEvent::LayoutRequest) {
+            fit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QWidget* const window_;
+    const QSize designedMinimum_;
+};
+
+}  // namespace
+
+Window::Window(QWidget* window)
+    : Control(window), fitter_(new GrowsToFitContents(window, context())) {}
 
 QWidget* Window::widget() const {
     return static_cast<QWidget*>(object());
@@ -424,6 +487,9 @@ void Window::makeKeyAndOrderFront() {
     if (window->isMinimized()) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     }
+    // Big enough for its contents before it is first drawn.
+    window->ensurePolished();
+    static_cast<const GrowsToFitContents*>(fitter_)->fit();
     window->show();
     window->raise();
     window->activateWindow();

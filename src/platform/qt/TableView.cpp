@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -26,6 +27,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -42,6 +45,11 @@ struct PaintedCells {
     bool painting = false;
     std::map<std::pair<int, int>, CellValue> values;
 };
+
+// The one height of every row: a line of text in the view's font, with room around it.
+int rowHeight(const QTableView& view) {
+    return std::max(view.fontMetrics().height() + 6, 20);
+}
 
 }  // namespace
 
@@ -77,7 +85,9 @@ class TableView::Model final : public QAbstractTableModel {
         if (!isCellRole(role)) {
             return {};
         }
-        return valueForRole(cellValue(index), role);
+        const CellValue value = cellValue(index);
+        return role == Qt::AccessibleTextRole ? accessibleText(index, value)
+                                              : valueForRole(value, role);
     }
 
     // The delegate asks for a dozen roles per cell at once: ask the data source only once.
@@ -95,7 +105,9 @@ class TableView::Model final : public QAbstractTableModel {
             painted_.values[{index.row(), index.column()}] = value;
         }
         for (QModelRoleData& roleData : roleDataSpan) {
-            if (isCellRole(roleData.role())) {
+            if (roleData.role() == Qt::AccessibleTextRole) {
+                roleData.setData(accessibleText(index, value));
+            } else if (isCellRole(roleData.role())) {
                 roleData.setData(valueForRole(value, roleData.role()));
             }
         }
@@ -213,6 +225,17 @@ class TableView::Model final : public QAbstractTableModel {
             case QEvent::Hide:
                 mouseDown_ = false;
                 break;
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+                if (watched == view_) {
+                    table_.fitColumns();
+                }
+                break;
+            case QEvent::Show:
+                if (watched == view_ && table_.fitPending_) {
+                    table_.fitColumns();
+                }
+                break;
             default:
                 break;
         }
@@ -245,17 +268,29 @@ class TableView::Model final : public QAbstractTableModel {
                                               : QVariant(QString::fromStdString(*text));
         }
         if (const auto* image = std::get_if<std::shared_ptr<const Image>>(&value);
-            image && *image) {
-            if (role == Qt::DecorationRole) {
-                return (*image)->icon();
-            }
-            // What a screen reader reads for the image: its name, such as "Valid", in the
-            // user's language.
-            if (role == Qt::AccessibleTextRole) {
-                return QCoreApplication::translate("Image", (*image)->name().c_str());
-            }
+            image && *image && role == Qt::DecorationRole) {
+            return (*image)->icon();
         }
         return {};
+    }
+
+    // What a screen reader reads for the cell showing `value`: the data source's words for it,
+    // else a text as shown and an image by its name.
+    QVariant accessibleText(const QModelIndex& index, const CellValue& value) const {
+        if (std::holds_alternative<std::monostate>(value)) {
+            return {};
+        }
+        const TableColumn& column = *table_.columns_[static_cast<size_t>(index.column())];
+        if (const std::string words =
+                source_->accessibleTextForTableColumn(table_, column, index.row());
+            !words.empty()) {
+            return QString::fromStdString(words);
+        }
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            return QString::fromStdString(*text);
+        }
+        const auto& image = std::get<std::shared_ptr<const Image>>(value);
+        return image ? QVariant(QString::fromStdString(image->name())) : QVariant();
     }
 
     TableView& table_;
@@ -320,7 +355,15 @@ class CenteredImageDelegate final : public QStyledItemDelegate {
 void TableColumn::setDataCell(DataCell cell) {
     dataCell_ = cell;
     if (table_ != nullptr) {
+        table_->columnsChanged();
         table_->model_->redraw();
+    }
+}
+
+void TableColumn::setWidestText(std::string text) {
+    widestText_ = std::move(text);
+    if (table_ != nullptr) {
+        table_->columnsChanged();
     }
 }
 
@@ -330,7 +373,9 @@ void TableColumn::setDataCell(DataCell cell) {
 // seven titles anew each time cost more than all the rest of adding a reminder.
 class ColumnHeader final : public QHeaderView {
   public:
-    explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    // `fontChanged` runs when the header's font or style has changed.
+    ColumnHeader(QWidget* parent, std::function<void()> fontChanged)
+        : QHeaderView(Qt::Horizontal, parent), fontChanged_(std::move(fontChanged)) {
         connect(this, &QHeaderView::sectionCountChanged, this, [this] { cached_ = {}; });
     }
 
@@ -343,14 +388,16 @@ class ColumnHeader final : public QHeaderView {
 
   protected:
     void changeEvent(QEvent* event) override {
+        QHeaderView::changeEvent(event);
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
             cached_ = {};
+            fontChanged_();
         }
-        QHeaderView::changeEvent(event);
     }
 
   private:
     mutable QSize cached_;
+    const std::function<void()> fontChanged_;
 };
 
 TableView::TableView(QTableView* view)
@@ -361,7 +408,13 @@ TableView::TableView(QTableView* view)
     }
     model_->setTitles(view->property("columnTitles").toStringList());
     QHeaderView* const designed = view->horizontalHeader();
-    auto* const header = new ColumnHeader(view);
+    designedColumnWidth_ = designed->defaultSectionSize();
+    // The view may outlive this wrapper, and its header with it.
+    auto* const header = new ColumnHeader(view, [this, alive = QPointer<QObject>(context())] {
+        if (alive) {
+            fitColumns();
+        }
+    });
     header->setStretchLastSection(designed->stretchLastSection());
     header->setDefaultSectionSize(designed->defaultSectionSize());
     header->setMinimumSectionSize(designed->minimumSectionSize());
@@ -380,11 +433,12 @@ TableView::TableView(QTableView* view)
     view->setSortingEnabled(false);
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideRight);
+    fitColumns();
 
     // One fixed row height: the view then places rows by arithmetic, never by measuring them.
     QHeaderView* rows = view->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(std::max(view->fontMetrics().height() + 6, 20));
+    rows->setDefaultSectionSize(rowHeight(*view));
     rows->hide();
 
     view->viewport()->installEventFilter(model_.get());
@@ -505,6 +559,88 @@ TableColumn* TableView::tableColumnWithIdentifier(std::string_view identifier) c
 
 void TableView::sizeLastColumnToFit() {
     view()->horizontalHeader()->setStretchLastSection(true);
+    fitColumns();
+}
+
+// A table being set up is fitted once, when it is told to size its columns or is shown; one in
+// sight at once.
+void TableView::columnsChanged() {
+    if (view()->isVisible()) {
+        fitColumns();
+    } else {
+        fitPending_ = true;
+    }
+}
+
+// Each row is as high as a line of the view's font needs. Each column is as wide as its title in
+// bold (the selected row's titles are drawn bold), and as its image (an image column) or its widest
+// text, with the style's margins; never narrower than the interface file made it, so a short title
+// keeps the designed look. A stretched last column takes the rest, and the table is kept wide
+// enough for all of them, title of the last included, so that the window grows rather than cut a
+// column. Measured in the fonts in use, again whenever the view's or its header's font or style
+// changes.
+void TableView::fitColumns() {
+    fitPending_ = false;
+    QTableView* const table = view();
+    QHeaderView* const header = table->horizontalHeader();
+    const int count = static_cast<int>(columns_.size());
+    if (header->count() != count) {
+        return;
+    }
+    QFont bold = header->font();
+    bold.setBold(true);
+    QStyleOptionHeader title;
+    title.initFrom(header);
+    title.orientation = Qt::Horizontal;
+    title.fontMetrics = QFontMetrics(bold);
+    QStyleOptionViewItem cell;
+    cell.initFrom(table);
+    cell.font = table->font();
+    cell.fontMetrics = table->fontMetrics();
+    cell.decorationSize = table->iconSize();
+    cell.decorationAlignment = Qt::AlignCenter;
+    cell.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    cell.widget = table;
+
+    const bool stretchesLast = header->stretchLastSection();
+    int columnsWidth = 0;
+    for (int i = 0; i < count; ++i) {
+        const TableColumn& column = *columns_[static_cast<size_t>(i)];
+        title.section = i;
+        title.text = model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        int width = header->style()
+                        ->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), header)
+                        .width();
+        const bool last = stretchesLast && i == count - 1;
+        if (!last) {
+            width = std::max(width, designedColumnWidth_);
+            cell.features = {};
+            cell.text.clear();
+            if (column.dataCell() == DataCell::image) {
+                cell.features = QStyleOptionViewItem::HasDecoration;
+            } else if (!column.widestText().empty()) {
+                cell.features = QStyleOptionViewItem::HasDisplay;
+                cell.text = QString::fromStdString(column.widestText());
+            }
+            if (cell.features) {
+                width = std::max(
+                    width, table->style()
+                               ->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), table)
+                               .width());
+            }
+            if (header->sectionSize(i) != width) {
+                header->resizeSection(i, width);
+            }
+        }
+        columnsWidth += width;
+    }
+    // Room for a vertical scroll bar too, which a long list brings.
+    const int scrollBar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    table->setMinimumWidth(columnsWidth + 2 * table->frameWidth() + scrollBar);
+    if (QHeaderView* const rows = table->verticalHeader();
+        rows->defaultSectionSize() != rowHeight(*table)) {
+        rows->setDefaultSectionSize(rowHeight(*table));
+    }
 }
 
 }  // namespace platform
