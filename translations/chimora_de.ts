@@ -81,6 +81,8 @@ Möchten Sie Chimora wirklich beenden?</translation>
             <numerusform>%n Erinnerung steht noch aus</numerusform>
             <numerusform>%n Erinnerungen stehen noch aus</numerusform>
         </translation>
+    </message>
+    <message>
         <source>Pending</source>
         <translation>Aktiv</translation>
     </message>

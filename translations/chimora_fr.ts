@@ -81,6 +81,8 @@ Voulez-vous vraiment quitter&#xa0;?</translation>
             <numerusform>%n rappel est encore en attente</numerusform>
             <numerusform>%n rappels sont encore en attente</numerusform>
         </translation>
+    </message>
+    <message>
         <source>Pending</source>
         <translation>En attente</translation>
     </message>
