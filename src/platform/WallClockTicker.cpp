@@ -72,6 +72,8 @@ void WallClockTicker::realign() {
 }
 
 void WallClockTicker::placeFor(double wallSecond) {
+    // The pending one-shot may hold the last reference to this ticker.
+    const std::shared_ptr<WallClockTicker> self = shared_from_this();
     if (const std::shared_ptr<Timer> pending = pending_.lock()) {
         pending->invalidate();
     }
@@ -79,8 +81,7 @@ void WallClockTicker::placeFor(double wallSecond) {
     // Converted to a delay on the elapsed time that timers count; the wall clock is read before
     // the timer reads the elapsed time, so the tick lands on the second or just after it.
     pending_ = Timer::scheduledTimerWithTimeInterval(
-        wallSecond - runLoop_.clock().now(), [self = shared_from_this()](Timer&) { self->fire(); },
-        {}, false);
+        wallSecond - runLoop_.clock().now(), [self](Timer&) { self->fire(); }, {}, false);
 }
 
 void WallClockTicker::fire() {

@@ -8,9 +8,9 @@
 // second from whenever it was started.
 //
 // Each tick is one one-shot Timer on the run loop, placed afresh from the clock's reading for
-// the next whole second, so nothing accumulates, a wall clock slewed against the elapsed time
-// that timers count cannot pull the ticks off the second, and a wall clock that is set
-// (stepped) puts them back on its whole seconds from the tick after the step. The run loop
+// the next whole second, so nothing accumulates and the ticks never drift off the second,
+// and a wall clock that is set (stepped) has them back on its whole seconds from the tick
+// after the step. The run loop
 // holds the pending one-shot, and the one-shot holds the ticker: like a repeating Timer, a
 // ticker nobody keeps runs until its run loop ends.
 //
