@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/RunLoop.h"
+#include "support/RealEnvironment.h"
 #include "support/TestDoubles.h"
 
 namespace {
@@ -188,6 +189,30 @@ TEST(WallClockTicker, NobodyNeedsToKeepItAndInvalidatedInsideItsActionItStopsAnd
     EXPECT_TRUE(watch.expired()) << "the action was kept after the ticker was invalidated";
     EXPECT_TRUE(ticker.expired());
     EXPECT_EQ(env.runLoop().scheduledCount(), 0u);
+}
+
+// On the machine's clocks the ticks are placed on CLOCK_REALTIME's seconds but woken by the
+// timerfd on CLOCK_BOOTTIME: a tick may come late on a busy machine, never before its second
+// (the clock would then show the old second until the next tick).
+TEST(WallClockTicker, OnTheSystemClockATickNeverComesBeforeItsSecond) {
+    testing_support::RealEnvironment env;
+    struct Tick {
+        double placedFor;
+        double at;
+    };
+    std::vector<Tick> ticks;
+    std::shared_ptr<WallClockTicker> ticker;
+    ticker = WallClockTicker::scheduledTicker(0.0, [&] {
+        ticks.push_back({ticker->fireDate(), env.clock.now()});
+    });
+    testing_support::runEventLoopUntil([&] { return ticks.size() >= 2; }, 20'000);
+    ASSERT_GE(ticks.size(), 2u);
+    for (const Tick& tick : ticks) {
+        EXPECT_EQ(tick.placedFor, std::floor(tick.placedFor));
+        EXPECT_GE(tick.at, tick.placedFor) << "early by " << tick.placedFor - tick.at << " s";
+    }
+    EXPECT_GT(ticks[1].placedFor, ticks[0].placedFor);
+    ticker->invalidate();
 }
 
 }  // namespace
