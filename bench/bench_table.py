@@ -159,6 +159,25 @@ def main():
         versus(f"CPU idle, {how}: chimora / seconds-clock window, ms a minute",
                app, clock_floor, "idle_cpu_sched_s", "ms", 1e3 * per_minute, target)
 
+    # The clock's phase: from each wall-clock second to the new time on the screen (the
+    # window's first DAMAGE report in that second), over one span of each program.
+    section("Clock phase under Xvfb: wall-clock second to the new time on the screen")
+
+    def phase(program, label, targets):
+        found = samples(f"phase {program}")
+        run = found[-1] if found else {}
+        if "phase_median_ms" in run:
+            figure = (f"{float(run['phase_median_ms']):.2f} / {float(run['phase_p90_ms']):.2f}"
+                      f" / {float(run['phase_max_ms']):.2f} ms")
+            label += (f" ({run.get('phase_changed_s', '?')} of {run.get('phase_s', '?')} s,"
+                      f" load {run.get('load1', '?')})")
+        else:
+            figure = "n/a"
+        rows.append((f"  {label}: median / p90 / worst", figure, targets))
+
+    phase("chimora", "chimora", "<= 2 / - / <= 10 ms")
+    phase("floor", "seconds-clock window", "")
+
     with open(os.path.join(results, "machine.txt")) as f:
         machine = f.read().strip()
     width = max(len(r[0]) for r in rows)

@@ -8,7 +8,8 @@
 #
 # CHIMORA_BENCH_RUNS (default 7) sets the start-up runs per program, CHIMORA_BENCH_IDLE (default
 # 20) the seconds of each idle CPU measurement and CHIMORA_BENCH_IDLE_ROUNDS (default 2) how
-# many of each are taken. Raw results stay in build-release/bench-results.
+# many of each are taken, CHIMORA_BENCH_PHASE (default 60, 0 leaves it out) the seconds the
+# clock's phase is watched. Raw results stay in build-release/bench-results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -96,6 +97,27 @@ if [ -x "$bin/chimora" ]; then
   done
 else
   echo "(no $bin/chimora: the whole-process figures are left out)" | tee -a "$log"
+fi
+
+# The clock's phase: how soon after each wall-clock second the new time reaches the screen.
+# bench/clock_phase watches the window's pixels through the X server's DAMAGE reports from 11 s
+# after launch (the caret has stopped blinking) for CHIMORA_BENCH_PHASE seconds (default 60),
+# Chimora and then the seconds-clock floor on the same display.
+phase=${CHIMORA_BENCH_PHASE:-60}
+if [ -x "$bin/chimora" ] && [ "$phase" -gt 0 ]; then
+  echo "== clock phase under Xvfb: $phase s each"
+  phase_probe() {  # phase_probe LABEL PROGRAM [ARGS...]
+    local label=$1
+    shift
+    local out=$results/phase-run.txt
+    rm -f "$out"
+    "$bin/window_probe" --after "'$bin/clock_phase' --wait $quiet --seconds $phase >'$out'" \
+      -- "$@" >>"$log" 2>&1 || true
+    echo "$label load1=$(cut -d' ' -f1 /proc/loadavg) $(cat "$out" 2>/dev/null)" \
+      >>"$results/process.txt"
+  }
+  phase_probe "phase chimora" "$bin/chimora"
+  phase_probe "phase floor" "$bin/floor_window" --clock
 fi
 
 {

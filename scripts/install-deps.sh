@@ -28,6 +28,8 @@ packages=(
   openbox
   # benchmarks: the window probe watches the X server through xcb
   libxcb1-dev
+  # benchmarks: the clock's phase is read from the window's DAMAGE reports
+  libxcb-damage0-dev
   # formatting check, sanitizers and fuzzing
   clang-format clang libclang-rt-14-dev valgrind
   # locales and time zones the tests and fuzz targets switch to

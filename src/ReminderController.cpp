@@ -17,6 +17,7 @@
 #include "platform/Panels.h"
 #include "platform/Timer.h"
 #include "platform/Translation.h"
+#include "platform/WallClockTicker.h"
 
 using platform::Control;
 using platform::NibBindings;
@@ -122,9 +123,10 @@ void ReminderController::applicationDidFinishLaunching() {
         },
         {}, false);
 
-    // The run loop holds the refresh timer; it ticks until the process ends.
-    platform::Timer::scheduledTimerWithTimeInterval(
-        1.0, [this](platform::Timer&) { reloadData(); }, {}, true);
+    // The run loop holds the refresh timer; it ticks until the process ends. It ticks as the
+    // wall clock's second turns, the first time on the first whole second at least a second
+    // from now, so the clock shows each second as it begins.
+    platform::WallClockTicker::scheduledTicker(1.0, [this] { reloadData(); });
 }
 
 bool ReminderController::applicationShouldTerminateAsksUser(platform::Application&) {
