@@ -116,6 +116,9 @@ void ReminderController::applicationDidFinishLaunching() {
         },
         {}, false);
 
+    // A time of day and the clock follow the wall clock when it is set or the zone changes.
+    clockChangeObservation_ = platform::observeClockChanges([this] { wallClockChanged(); });
+
     // The run loop holds the refresh timer; it ticks until the process ends.
     platform::Timer::scheduledTimerWithTimeInterval(
         1.0, [this](platform::Timer&) { reloadData(); }, {}, true);
@@ -319,4 +322,12 @@ void ReminderController::reminderDue(platform::Timer& sender) {
     } else if (answer == platform::kAlertOtherReturn) {
         deleteReminderIdenticalTo(reminder);
     }
+}
+
+void ReminderController::wallClockChanged() {
+    for (const std::shared_ptr<Reminder>& reminder : reminderArray) {
+        reminder->followWallClock();
+    }
+    // The clock shows the new time (or the new zone's) now, not at the next tick.
+    reloadData();
 }

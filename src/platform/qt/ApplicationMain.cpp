@@ -16,6 +16,7 @@
 #include "platform/Environment.h"
 #include "platform/Image.h"
 #include "platform/Nib.h"
+#include "platform/qt/ClockChangeWatch.h"
 #include "platform/qt/DBusNotifier.h"
 #include "platform/qt/FormatNamedStyle.h"
 #include "platform/qt/QtBeep.h"
@@ -67,6 +68,9 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     DBusNotifier notifier(QString::fromStdString(description.desktopFileName));
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
     environment.setNotifier(&notifier);
+    // A time of day and the clock follow the wall clock when it is set and the zone when it
+    // changes.
+    environment.setClockChangeSource(makeClockChangeWatch());
 
     const std::string& mainFile = description.mainInterfaceFile;
     const std::string cannotStart = description.name + " cannot start: ";
