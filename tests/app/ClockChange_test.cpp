@@ -168,7 +168,9 @@ TEST(ClockChange, ARenamedZoneFileMovesTheClockAndATimeOfDayForReal) {
     std::printf("due at %s UTC, %.3f ms after its instant\n", typed.c_str(),
                 (dueAt[0] - named) * 1e3);
     EXPECT_GE(dueAt[0], named) << "early";
-    EXPECT_LT(dueAt[0], named + 1.0) << "not at its wall time in the new zone";
+    // Left in the old zone it would be an hour late; the bound leaves room for a busy machine
+    // (the benchmarks measure how late it really is).
+    EXPECT_LT(dueAt[0], named + 5.0) << "not at its wall time in the new zone";
 }
 
 }  // namespace
