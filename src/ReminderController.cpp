@@ -105,6 +105,9 @@ void ReminderController::applicationDidFinishLaunching() {
     minutesField->setDelegate(this);
     secondsField->setDelegate(this);
 
+    // A time of day and the clock follow the wall clock when it is set or the zone changes.
+    clockChangeObservation_ = platform::observeClockChanges([this] { wallClockChanged(); });
+
     mainWindow->makeKeyAndOrderFront();
     // The miniwindow image is read once the window is on its way to the screen: the first frame
     // does not draw it, and its TIFF reader and libraries take a few milliseconds to load. A
@@ -115,9 +118,6 @@ void ReminderController::applicationDidFinishLaunching() {
             mainWindow->setMiniwindowImage(platform::Image::fromFile("RoveRavir.tiff"));
         },
         {}, false);
-
-    // A time of day and the clock follow the wall clock when it is set or the zone changes.
-    clockChangeObservation_ = platform::observeClockChanges([this] { wallClockChanged(); });
 
     // The run loop holds the refresh timer; it ticks until the process ends.
     platform::Timer::scheduledTimerWithTimeInterval(

@@ -28,8 +28,9 @@ Environment::Environment(Clock& clock, std::unique_ptr<WakeUp> wakeUp, PanelPres
 }
 
 Environment::~Environment() {
-    // The run loop goes first, while this environment is still current: invalidating its
-    // timers lets go of their actions, whose captured objects may still ask for the time.
+    // Nothing reports a change of the clock any more; then the run loop goes, while this
+    // environment is still current: invalidating its timers lets go of their actions, whose
+    // captured objects may still ask for the time.
     setClockChangeSource(nullptr);
     runLoop_.reset();
     if (currentEnvironment == this) {
@@ -71,9 +72,8 @@ void Environment::deliverClockChange() {
     rereadTimeZone();
     // Observers may begin or end observing while they are told: those told are the ones there
     // now, and one that ended meanwhile is not called.
-    std::vector<std::weak_ptr<const std::function<void()>>> observers;
     std::erase_if(clockChangeObservers_, [](const auto& observer) { return observer.expired(); });
-    observers = clockChangeObservers_;
+    const auto observers = clockChangeObservers_;
     for (const auto& weak : observers) {
         if (const ClockChangeObservation observer = weak.lock()) {
             (*observer)();
