@@ -122,6 +122,12 @@ class Session {
         // reminders it placed again can fire: then the model places them again too, its own way.
         clockChanges_ = platform::observeClockChanges([this] {
             ++clockChangesDelivered_;
+            // The run loop fired what was due when the change was reported before delivering it
+            // (a time of day set for the second shown, say; the clock may have moved on since,
+            // while a panel of that pass was open): the silent ones are fired in the model too.
+            if (auto failure = settle(changeReportedAt_)) {
+                fail(*failure);
+            }
             model_.followWallClock();
         });
     }
@@ -292,6 +298,7 @@ class Session {
         statistics_.timesOfDayPlacedAgain += static_cast<int>(
             std::count_if(model_.reminders.begin(), model_.reminders.end(),
                           [](const ModelReminder& r) { return r.pending && !r.relative; }));
+        changeReportedAt_ = now();
         app_.env.environment.clockChanged();
         app_.env.advance(0);
         if (clockChangesDelivered_ == deliveredBefore) {
@@ -319,11 +326,12 @@ class Session {
         app_.env.advance(instant - now());
     }
 
-    // Fires, in the model, what fell due without a panel, and finds what should have shown one.
-    std::optional<std::string> settle() {
+    // Fires, in the model, what fell due without a panel (by `dueBy`, by default now), and finds
+    // what should have shown one.
+    std::optional<std::string> settle(std::optional<double> dueBy = std::nullopt) {
         const double t = now();
         for (;;) {
-            const int index = earliestDue(t, nullptr);
+            const int index = earliestDue(dueBy.value_or(t), nullptr);
             if (index < 0) {
                 return std::nullopt;
             }
@@ -635,6 +643,7 @@ class Session {
     std::optional<std::string> panelFailure_;
     platform::ClockChangeObservation clockChanges_;
     int clockChangesDelivered_ = 0;
+    double changeReportedAt_ = 0;
 };
 
 }  // namespace app_test::model_check
