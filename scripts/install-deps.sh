@@ -20,6 +20,10 @@ packages=(
   qt6-wayland weston
   # a real notification server for the desktop notification test
   dunst
+  # the end of an X session: a test session manager on libSM/libICE
+  libsm-dev libice-dev
+  # the end of a portal session: a test desktop portal on the test's session bus
+  python3-dbus
   # benchmarks: the window probe watches the X server through xcb
   libxcb1-dev
   # formatting check, sanitizers and fuzzing

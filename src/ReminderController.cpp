@@ -11,6 +11,7 @@
 #include "Reminder.h"
 #include "ReminderColumns.h"
 #include "platform/Image.h"
+#include "platform/LogoutInhibitor.h"
 #include "platform/Notifications.h"
 #include "platform/Panels.h"
 #include "platform/Timer.h"
@@ -124,8 +125,12 @@ void ReminderController::applicationDidFinishLaunching() {
         1.0, [this](platform::Timer&) { reloadData(); }, {}, true);
 }
 
-bool ReminderController::applicationShouldTerminate(platform::Application&) {
-    if (reminderArray.empty()) {
+bool ReminderController::applicationShouldTerminateAsksUser(platform::Application&) {
+    return !reminderArray.empty();
+}
+
+bool ReminderController::applicationShouldTerminate(platform::Application& sender) {
+    if (!applicationShouldTerminateAsksUser(sender)) {
         return true;
     }
     platform::beep();
@@ -152,6 +157,38 @@ bool ReminderController::applicationShouldTerminateAfterLastWindowClosed(platfor
 
 void ReminderController::showWindow(Control*) {
     mainWindow->makeKeyAndOrderFront();
+}
+
+void ReminderController::pendingRemindersMayHaveChanged() {
+    if (pendingCountDue_) {
+        return;
+    }
+    pendingCountDue_ = true;
+    // Counting is linear in the list, so a hundred adds in one pass count once. While a panel
+    // is open no timer fires: a reminder whose due panel waits for an answer still holds the
+    // session until it is answered.
+    platform::Timer::scheduledTimerWithTimeInterval(
+        0.0, [this](platform::Timer&) { announcePendingReminders(); }, {}, false);
+}
+
+void ReminderController::announcePendingReminders() {
+    pendingCountDue_ = false;
+    const auto pending = static_cast<int>(std::count_if(
+        reminderArray.begin(), reminderArray.end(),
+        [](const std::shared_ptr<Reminder>& reminder) { return reminder->getValid(); }));
+    if (pending == announcedPending_) {
+        return;
+    }
+    announcedPending_ = pending;
+    if (pending == 0) {
+        platform::releaseLogout();
+        return;
+    }
+    // The desktop shows this to the user who logs out.
+    platform::inhibitLogout(
+        pending == 1 ? platform::translate("ReminderController", "1 reminder is still pending")
+                     : platform::translate("ReminderController", "%n reminders are still pending",
+                                           nullptr, pending));
 }
 
 // ---- List operations ------------------------------------------------------------------------
@@ -217,6 +254,7 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
     // knows, and an appended row is new to it.
     remindersTable->reloadData();
     remindersTable->selectRow(row, false);
+    pendingRemindersMayHaveChanged();
     return true;
 }
 
@@ -248,6 +286,7 @@ void ReminderController::cancelSelectedReminder(Control*) {
 
 void ReminderController::cancelReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder) {
     aReminder->cancelReminder();
+    pendingRemindersMayHaveChanged();
     remindersTable->reloadData();
     updateControls();
 }
@@ -275,6 +314,7 @@ void ReminderController::deleteReminderIdenticalTo(const std::shared_ptr<Reminde
     const std::shared_ptr<Reminder> keep = aReminder;
     const int selected = remindersTable->selectedRow();
     keep->cancelReminder();
+    pendingRemindersMayHaveChanged();
 
     const auto found = std::find(reminderArray.begin(), reminderArray.end(), keep);
     if (found != reminderArray.end()) {
@@ -297,6 +337,10 @@ void ReminderController::reminderDue(platform::Timer& sender) {
     const std::shared_ptr<Reminder> reminder = Reminder::fromTimer(sender);
     if (!reminder) {
         return;
+    }
+    // A reminder that fires once is no longer pending.
+    if (!reminder->getRepeats()) {
+        pendingRemindersMayHaveChanged();
     }
     if (reminder->shouldEmitSound()) {
         platform::beep();

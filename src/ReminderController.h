@@ -31,6 +31,7 @@ class Timer;
 //     every pending time of day placed again, then the clock fields and the table redrawn
 //   ReminderController --> Reminder: setReminder, cancelReminder and the readers
 //   ReminderController --> platform: beep, runAlertPanel, Image::imageNamed, formatDate
+//   ReminderController --> platform: inhibitLogout / releaseLogout while reminders are pending
 //
 // The outlets are MainWindowOutlets, held as a private base so that the controller names each
 // control directly; it never assigns one: the interface file's loader does, before launch.
@@ -78,6 +79,7 @@ class ReminderController final : public platform::NibObject,
     void applicationDidFinishLaunching() override;
     bool applicationShouldTerminate(platform::Application& sender) override;
     bool applicationShouldTerminateAfterLastWindowClosed(platform::Application& sender) override;
+    bool applicationShouldTerminateAsksUser(platform::Application& sender) override;
     void showWindow(platform::Control* sender);
 
     // The reminders, in table order: element N is row N.
@@ -98,11 +100,21 @@ class ReminderController final : public platform::NibObject,
     // Shows a reminder's time in the three fields and sliders.
     void showTime(int hr, int min, int sec);
 
+    // A reminder may have stopped or started being pending (its timer valid): the count is
+    // taken again on the next pass of the event loop, once however many changes came before.
+    void pendingRemindersMayHaveChanged();
+    // Holds off logging out while any reminder is pending, giving their number; lets the
+    // session end freely when none is.
+    void announcePendingReminders();
+
     // Observes changes of the wall clock and the zone from launch on.
     platform::ClockChangeObservation clockChangeObservation_;
 
     // Set while an end of editing is being handled (see textDidEndEditing).
     bool endingEdit_ = false;
+    // Whether a count of pending reminders is due, and the count the desktop was last told.
+    bool pendingCountDue_ = false;
+    int announcedPending_ = 0;
 
     // Empty until launch; then the list lives, and is never replaced, until the process ends.
     std::vector<std::shared_ptr<Reminder>> reminderArray;

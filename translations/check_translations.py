@@ -47,17 +47,22 @@ def problems_in(ts_path, shown_name):
             kind = translation.get("type", "") if translation is not None else ""
             if kind in ("vanished", "obsolete"):
                 continue
-            text = translation.text or "" if translation is not None else ""
             where = '%s: %s: "%s"' % (shown_name, context_name, source.replace("\n", "\\n"))
-            if kind == "unfinished" or not text:
+            # A text with a count has one translation per plural form of the language.
+            if message.get("numerus") == "yes" and translation is not None:
+                texts = [form.text or "" for form in translation.iter("numerusform")]
+            else:
+                texts = [translation.text or "" if translation is not None else ""]
+            if kind == "unfinished" or not all(texts):
                 problems.append(where + " has no translation")
                 continue
-            if text.count("\n") != source.count("\n"):
-                problems.append(where + " is translated with %d line(s) instead of %d"
-                                % (text.count("\n") + 1, source.count("\n") + 1))
-            if mnemonics(text) != mnemonics(source):
-                problems.append(where + ' is translated as "%s", with %d mnemonic(s) instead of %d'
-                                % (text, mnemonics(text), mnemonics(source)))
+            for text in texts:
+                if text.count("\n") != source.count("\n"):
+                    problems.append(where + " is translated with %d line(s) instead of %d"
+                                    % (text.count("\n") + 1, source.count("\n") + 1))
+                if mnemonics(text) != mnemonics(source):
+                    problems.append(where + ' is translated as "%s", with %d mnemonic(s) '
+                                    'instead of %d' % (text, mnemonics(text), mnemonics(source)))
     return problems
 
 

@@ -114,6 +114,17 @@ Möchten Sie Chimora wirklich beenden?</translation>
         <source>The message is too long: it has %1 characters, and a reminder&apos;s message can have at most %2.</source>
         <translation>Die Nachricht ist zu lang: Sie hat %1 Zeichen, eine Erinnerung darf aber höchstens %2 haben.</translation>
     </message>
+    <message>
+        <source>1 reminder is still pending</source>
+        <translation>1 Erinnerung steht noch aus</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n reminders are still pending</source>
+        <translation>
+            <numerusform>%n Erinnerung steht noch aus</numerusform>
+            <numerusform>%n Erinnerungen stehen noch aus</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>infoPanel</name>

@@ -114,6 +114,17 @@ Voulez-vous vraiment quitter&#xa0;?</translation>
         <source>The message is too long: it has %1 characters, and a reminder&apos;s message can have at most %2.</source>
         <translation>Le message est trop long&#xa0;: il compte %1 caractères, et le message d’un rappel ne peut en compter que %2 au plus.</translation>
     </message>
+    <message>
+        <source>1 reminder is still pending</source>
+        <translation>1 rappel est encore en attente</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n reminders are still pending</source>
+        <translation>
+            <numerusform>%n rappel est encore en attente</numerusform>
+            <numerusform>%n rappels sont encore en attente</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>infoPanel</name>

@@ -14,6 +14,12 @@
 // classes, tells the delegate that launching has finished and runs the event loop
 // until the application terminates. A main interface file that is missing, broken or lacks an
 // outlet stops the program with a message naming the file and the outlet, and exit status 1.
+//
+// The end of the desktop session is a request to terminate too. Before it ends (logging out,
+// restarting, shutting down) the session manager asks the application, which asks its delegate
+// as for any request to quit, with the session manager's leave to ask the user; a refusal
+// cancels the end of the session. When the session then ends, the application ends with it,
+// asking nothing more.
 
 namespace platform {
 
@@ -27,6 +33,24 @@ class ApplicationDelegate {
     virtual bool applicationShouldTerminate(Application& sender) = 0;
     // true: closing the last window asks to quit.
     virtual bool applicationShouldTerminateAfterLastWindowClosed(Application& sender) = 0;
+    // Whether applicationShouldTerminate would put a question to the user now, rather than
+    // answer at once. Before the session ends, the application asks the session manager for the
+    // user's attention only when it would. By default it would.
+    virtual bool applicationShouldTerminateAsksUser(Application& sender) {
+        (void)sender;
+        return true;
+    }
+};
+
+// A session manager's request before the session ends, as the application answers it.
+class SessionEndRequest {
+  public:
+    virtual ~SessionEndRequest() = default;
+    // Asks the session manager for the user's attention and waits for its answer: false when
+    // it allows no question now.
+    virtual bool requestInteraction() = 0;
+    // Asks the session manager not to end the session.
+    virtual void cancelSessionEnd() = 0;
 };
 
 class Application {
@@ -49,12 +73,29 @@ class Application {
     void watchLastWindow(class Window& window);
     bool isTerminating() const { return terminating_; }
 
+    // The session is about to end. When the delegate would ask and the session manager lets
+    // the user be asked, the delegate decides as for terminate(), and a refusal cancels the end
+    // of the session. Asking nothing, or agreeing, lets it end; either way the application goes
+    // on running until sessionDidEnd. A request that comes while the delegate is already
+    // deciding on another is refused (the session's end is cancelled) without asking again.
+    // Returns whether the session may end.
+    bool sessionWillEnd(SessionEndRequest& request);
+    // The session ends now: the event loop ends at once, asking nothing.
+    void sessionDidEnd();
+    // Follows the desktop's session: its session manager's requests (on X11, XSMP's save and
+    // die) reach sessionWillEnd and sessionDidEnd. Called once, by the program's main loop.
+    void followSession();
+
   private:
     ApplicationDelegate* delegate_;
     bool terminating_ = false;
     bool askingToTerminate_ = false;
+    // Ends the event loop if one is running.
+    void exitEventLoop();
     class CloseWatcher;
     std::unique_ptr<CloseWatcher> closeWatcher_;
+    class SessionWatcher;
+    std::unique_ptr<SessionWatcher> sessionWatcher_;
 };
 
 // Whether a graphical desktop can be reached: an X11 or Wayland display, or a Qt platform

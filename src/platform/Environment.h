@@ -19,6 +19,7 @@ class WakeUp;
 class PanelPresenter;
 class Beeper;
 class Notifier;
+class LogoutInhibitor;
 
 class Environment {
   public:
@@ -42,6 +43,10 @@ class Environment {
     // Desktop notifications; none until the owner installs one (tests mostly do not).
     Notifier* notifier() const { return notifier_; }
     void setNotifier(Notifier* notifier) { notifier_ = notifier; }
+    // What holds off the end of the session while the program asks it to; none until the
+    // owner installs one.
+    LogoutInhibitor* logoutInhibitor() const { return logoutInhibitor_; }
+    void setLogoutInhibitor(LogoutInhibitor* inhibitor) { logoutInhibitor_ = inhibitor; }
 
     // What reports changes of the wall clock and the zone; none until the owner installs one
     // (the real application does; tests call clockChanged themselves).
@@ -58,6 +63,7 @@ class Environment {
     PanelPresenter& panels_;
     Beeper& beeper_;
     Notifier* notifier_ = nullptr;
+    LogoutInhibitor* logoutInhibitor_ = nullptr;
     std::unique_ptr<ClockChangeSource> clockChangeSource_;
     std::vector<std::weak_ptr<const std::function<void()>>> clockChangeObservers_;
     bool clockChangePending_ = false;

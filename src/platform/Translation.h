@@ -13,6 +13,11 @@
 namespace platform {
 
 std::string translate(const char* context, const char* source);
+// The text for a count `n`: "%n" in `source` stands for the count, and each language's
+// translation has a form for each of its plural forms (German counts only 1 as one, French 0
+// and 1). Untranslated, the text is `source` with the count in its place; `disambiguation`
+// tells two texts with the same source apart, or is null.
+std::string translate(const char* context, const char* source, const char* disambiguation, int n);
 
 }  // namespace platform
 

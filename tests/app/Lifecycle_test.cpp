@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "LaunchedApp.h"
+#include "platform/LogoutInhibitor.h"
 
 namespace app_test {
 namespace {
@@ -215,6 +218,102 @@ TEST(InfoPanelUnconnected, EachRequestShowsNothingAndKeepsNoCopy) {
         EXPECT_EQ(held(), afterFirst) << "request " << request;
     }
     EXPECT_EQ(infoPanelsShown(), shownBefore);
+}
+
+// Records what the controller asks of the desktop about the end of the session.
+class RecordingInhibitor final : public platform::LogoutInhibitor {
+  public:
+    void inhibitLogout(const std::string& reason) override { calls.push_back(reason); }
+    void releaseLogout() override { calls.push_back("released"); }
+    std::vector<std::string> calls;
+};
+
+class LogoutHoldTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        app.env.environment.setLogoutInhibitor(&inhibitor);
+    }
+    void TearDown() override { app.env.environment.setLogoutInhibitor(nullptr); }
+    // What the controller told the desktop since the last call, once the event loop has made
+    // its next pass.
+    std::vector<std::string> told() {
+        app.env.advance(0);
+        return std::exchange(inhibitor.calls, {});
+    }
+    using Told = std::vector<std::string>;
+
+    RecordingInhibitor inhibitor;
+};
+
+TEST_F(LogoutHoldTest, PendingRemindersHoldOffLogoutWithTheirNumber) {
+    EXPECT_EQ(told(), Told{});
+
+    app.add();
+    EXPECT_EQ(told(), Told{"1 reminder is still pending"});
+    // Several changes in one pass are told once, with the count they leave.
+    app.addSeveral(3);
+    EXPECT_EQ(told(), Told{"4 reminders are still pending"});
+
+    // A cancelled reminder is listed but no longer pending; cancelling it again changes nothing,
+    // nor does deleting it.
+    const std::shared_ptr<Reminder> first = app.reminders()[0];
+    controller().cancelReminderIdenticalTo(first);
+    EXPECT_EQ(told(), Told{"3 reminders are still pending"});
+    controller().cancelReminderIdenticalTo(first);
+    controller().deleteReminderIdenticalTo(first);
+    EXPECT_EQ(told(), Told{});
+
+    // Replacing keeps the count.
+    app.clickRow(0);
+    app.press(ui.replaceButton);
+    EXPECT_EQ(told(), Told{});
+
+    // Deleting down to one, then the last one too.
+    ASSERT_EQ(app.reminders().size(), 3u);
+    controller().deleteReminderIdenticalTo(app.reminders()[2]);
+    controller().deleteReminderIdenticalTo(app.reminders()[1]);
+    EXPECT_EQ(told(), Told{"1 reminder is still pending"});
+    controller().deleteReminderIdenticalTo(app.reminders()[0]);
+    EXPECT_EQ(told(), Told{"released"});
+    // Nothing held, nothing to release again.
+    app.env.advance(1);
+    EXPECT_EQ(told(), Told{});
+}
+
+TEST_F(LogoutHoldTest, AReminderThatFallsDueOnceStopsHoldingOnceItsPanelIsAnswered) {
+    Editor silent;
+    silent.seconds = 5;
+    silent.sound = false;
+    silent.panel = false;
+    Editor repeating = silent;
+    repeating.seconds = 3;
+    repeating.repeats = true;
+    Editor withPanel = silent;
+    withPanel.seconds = 10;
+    withPanel.panel = true;
+    app.add(silent);
+    app.add(repeating);
+    app.add(withPanel);
+    EXPECT_EQ(told(), Told{"3 reminders are still pending"});
+
+    // The repeating one falls due and stays pending; the silent one-shot does not.
+    app.env.advance(3);
+    EXPECT_EQ(told(), Told{});
+    app.env.advance(2);
+    EXPECT_EQ(told(), Told{"2 reminders are still pending"});
+
+    // While its panel waits for an answer, the reminder still holds the session.
+    std::vector<std::string> toldWhileOpen;
+    app.env.panels.whileOpen([&](const platform::AlertPanel&) {
+        app.env.advance(0);
+        toldWhileOpen = inhibitor.calls;
+    });
+    app.env.panels.answerNext(platform::kAlertDefaultReturn);
+    app.env.advance(5);
+    ASSERT_EQ(app.env.panels.shown().size(), 1u);
+    EXPECT_EQ(toldWhileOpen, Told{});
+    EXPECT_EQ(told(), Told{"1 reminder is still pending"});
 }
 
 TEST_F(LifecycleTest, TheAboutMenuCommandShowsTheInfoPanel) {

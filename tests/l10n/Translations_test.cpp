@@ -22,6 +22,7 @@
 #include "InfoController.h"
 #include "app/LaunchedApp.h"
 #include "platform/Bundle.h"
+#include "platform/LogoutInhibitor.h"
 #include "platform/Nib.h"
 #include "platform/Translation.h"
 #include "platform/qt/Translations.h"
@@ -270,6 +271,48 @@ TEST(Mnemonics, NoTwoInAWindowAreAlikeInAnyLanguageShipped) {
         const auto infoNib = platform::Nib::load(*path, {&owner}, {});
         ASSERT_TRUE(infoNib) << infoNib.error();
         expectUniqueMnemonics((*infoNib)->topLevelWindow()->widget(), language, "info panel");
+    }
+}
+
+// The reason the desktop shows at logout, counted in each language's own plural forms.
+class ReasonRecorder final : public platform::LogoutInhibitor {
+  public:
+    void inhibitLogout(const std::string& reason) override { reasons.push_back(reason); }
+    void releaseLogout() override {}
+    std::vector<std::string> reasons;
+};
+
+TEST(LogoutReason, CountsInEachLanguagesPluralForms) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> reasons;  // for 1, 2 and 21 pending reminders
+    };
+    const Case cases[] = {
+        {"C",
+         {"1 reminder is still pending", "2 reminders are still pending",
+          "21 reminders are still pending"}},
+        {"de",
+         {"1 Erinnerung steht noch aus", "2 Erinnerungen stehen noch aus",
+          "21 Erinnerungen stehen noch aus"}},
+        {"fr",
+         {"1 rappel est encore en attente", "2 rappels sont encore en attente",
+          "21 rappels sont encore en attente"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const platform::Translations translations(QStringList{c.language});
+        app_test::LaunchedApp app;
+        ASSERT_TRUE(app.loaded());
+        ReasonRecorder recorder;
+        app.env.environment.setLogoutInhibitor(&recorder);
+        for (const int total : {1, 2, 21}) {
+            while (static_cast<int>(app.reminders().size()) < total) {
+                app.add();
+            }
+            app.env.advance(0);
+        }
+        EXPECT_EQ(recorder.reasons, c.reasons);
+        app.env.environment.setLogoutInhibitor(nullptr);
     }
 }
 

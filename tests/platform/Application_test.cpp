@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/Controls.h"
+#include "platform/Environment.h"
+#include "platform/RunLoop.h"
+#include "support/TestDoubles.h"
 
 namespace {
 
@@ -35,9 +38,11 @@ class ScriptedDelegate final : public platform::ApplicationDelegate {
         ++lastWindowQuestions;
         return terminateAfterLastWindow;
     }
+    bool applicationShouldTerminateAsksUser(Application&) override { return asksUser; }
 
     bool allowTerminate = false;
     bool terminateAfterLastWindow = true;
+    bool asksUser = true;
     std::function<void(Application&)> whileAsked;
     int terminateRequests = 0;
     int lastWindowQuestions = 0;
@@ -107,6 +112,103 @@ TEST(ApplicationTest, ARequestWhileTheDelegateDecidesIsRefusedWithoutAskingAgain
     ASSERT_TRUE(nestedAnswer.has_value());
     EXPECT_FALSE(*nestedAnswer);
     EXPECT_FALSE(application.isTerminating());
+}
+
+// A session manager's request before the session ends, answering from the test.
+class ScriptedSessionEnd final : public platform::SessionEndRequest {
+  public:
+    bool requestInteraction() override {
+        ++interactionRequests;
+        modalWhileWaiting = platform::Environment::current().runLoop().isModal();
+        return allowsInteraction;
+    }
+    void cancelSessionEnd() override { ++cancels; }
+
+    bool allowsInteraction = true;
+    int interactionRequests = 0;
+    bool modalWhileWaiting = false;
+    int cancels = 0;
+};
+
+TEST(ApplicationTest, TheEndOfTheSessionAsksOnlyWhenTheDelegateWouldAndMayAsk) {
+    struct Case {
+        const char* name;
+        bool asksUser;
+        bool interactionAllowed;
+        bool userAgrees;
+        int interactionRequests;
+        int questions;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"nothing to ask: the session ends, no attention asked for", false, true, false, 0, 0,
+         false},
+        {"no leave to ask: the session ends unasked", true, false, false, 1, 0, false},
+        {"the user says No: the end of the session is cancelled", true, true, false, 1, 1, true},
+        {"the user agrees: the session may end", true, true, true, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ManualEnvironment env;
+        ScriptedDelegate delegate;
+        delegate.asksUser = c.asksUser;
+        delegate.allowTerminate = c.userAgrees;
+        Application application(&delegate);
+        ScriptedSessionEnd request;
+        request.allowsInteraction = c.interactionAllowed;
+
+        EXPECT_EQ(application.sessionWillEnd(request), !c.cancelled);
+
+        EXPECT_EQ(request.interactionRequests, c.interactionRequests);
+        EXPECT_EQ(delegate.terminateRequests, c.questions);
+        EXPECT_EQ(request.cancels, c.cancelled ? 1 : 0);
+        // No timer fires (no due panel opens) while the session manager is deciding.
+        EXPECT_EQ(request.modalWhileWaiting, c.interactionRequests > 0);
+        EXPECT_FALSE(env.runLoop().isModal());
+        // The application runs on until the session actually ends.
+        EXPECT_FALSE(application.isTerminating());
+    }
+}
+
+TEST(ApplicationTest, TheEndOfTheSessionDuringAQuestionIsCancelledWithoutASecondQuestion) {
+    testing_support::ManualEnvironment env;
+    ScriptedDelegate delegate;
+    Application application(&delegate);
+    ScriptedSessionEnd request;
+    std::optional<bool> nestedAnswer;
+    delegate.whileAsked = [&](Application& app) { nestedAnswer = app.sessionWillEnd(request); };
+
+    EXPECT_FALSE(application.terminate());
+
+    ASSERT_TRUE(nestedAnswer.has_value());
+    EXPECT_FALSE(*nestedAnswer);
+    EXPECT_EQ(delegate.terminateRequests, 1);
+    EXPECT_EQ(request.interactionRequests, 0);
+    EXPECT_EQ(request.cancels, 1);
+}
+
+TEST(ApplicationTest, TheToolkitsQuitAtTheEndOfTheSessionEndsTheLoopAskingNothing) {
+    ScriptedDelegate delegate;
+    Application application(&delegate);
+    QWidget window;
+    platform::Window watched(&window);
+    application.watchLastWindow(watched);
+    window.show();
+    application.followSession();
+
+    // What Qt's session management sends when the session manager says Die.
+    QTimer::singleShot(0, [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(application.isTerminating());
+    EXPECT_EQ(delegate.terminateRequests, 0);
+    EXPECT_EQ(delegate.lastWindowQuestions, 0);
+    // Its windows were not closed one by one (which asks the delegate): the loop just ended.
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST(ApplicationTest, ClosingTheMainWindowAsksTheDelegate) {

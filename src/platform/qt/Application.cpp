@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
+#include <QSessionManager>
 #include <QThread>
 #include <QWidget>
 
 #include "platform/Controls.h"
+#include "platform/Environment.h"
+#include "platform/RunLoop.h"
 
 namespace platform {
 
@@ -65,6 +70,62 @@ class Application::CloseWatcher final : public QObject {
     const QPointer<QWidget> window_;
 };
 
+// The toolkit's session management, turned into the application's own requests.
+//
+// On X11 Qt speaks XSMP with the session manager. Its request to save (commitDataRequest) is
+// the question before the session ends; Qt answers the session manager (interaction done, save
+// done, cancelled or not) once the handler returns, keeping the restart command it registered.
+// The session manager's Die reaches the application object as the toolkit's request to quit
+// (QEvent::Quit), which would otherwise close every window and so ask the delegate once more,
+// with the session already ending; it ends the event loop instead. Wayland sessions have no
+// session manager here: nothing arrives.
+class Application::SessionWatcher final : public QObject {
+  public:
+    explicit SessionWatcher(Application& application) : application_(application) {
+        QCoreApplication* const toolkit = QCoreApplication::instance();
+        toolkit->installEventFilter(this);
+        if (auto* const gui = qobject_cast<QGuiApplication*>(toolkit)) {
+            // Direct: the session manager's answer is sent when the handler returns.
+            connect(
+                gui, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager& manager) { commitData(manager); }, Qt::DirectConnection);
+        }
+    }
+    ~SessionWatcher() override {
+        if (QCoreApplication* const toolkit = QCoreApplication::instance()) {
+            toolkit->removeEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit) {
+            return false;
+        }
+        application_.sessionDidEnd();
+        return true;
+    }
+
+  private:
+    class Request final : public SessionEndRequest {
+      public:
+        explicit Request(QSessionManager& manager) : manager_(manager) {}
+        // Qt asks for interaction and runs an event loop until the session manager grants it
+        // (or refuses it, or cancels the shutdown meanwhile).
+        bool requestInteraction() override { return manager_.allowsInteraction(); }
+        void cancelSessionEnd() override { manager_.cancel(); }
+
+      private:
+        QSessionManager& manager_;
+    };
+
+    void commitData(QSessionManager& manager) {
+        Request request(manager);
+        application_.sessionWillEnd(request);
+    }
+
+    Application& application_;
+};
+
 Application* Application::current() {
     return sharedApplication;
 }
@@ -74,6 +135,7 @@ Application::Application(ApplicationDelegate* delegate) : delegate_(delegate) {
 }
 
 Application::~Application() {
+    sessionWatcher_.reset();
     closeWatcher_.reset();
     if (sharedApplication == this) {
         sharedApplication = nullptr;
@@ -99,12 +161,60 @@ bool Application::terminate() {
         return false;
     }
     terminating_ = true;
+    exitEventLoop();
+    return true;
+}
+
+void Application::exitEventLoop() {
     // Only a running event loop is ended: asked with none running, Qt would make every event
     // loop started later return at once.
     if (QThread::currentThread()->loopLevel() > 0) {
         QCoreApplication::exit(0);
     }
-    return true;
+}
+
+bool Application::sessionWillEnd(SessionEndRequest& request) {
+    if (terminating_) {
+        return true;
+    }
+    // The user is already answering a question to quit: that answer decides, and the session
+    // does not end under it.
+    if (askingToTerminate_) {
+        request.cancelSessionEnd();
+        return false;
+    }
+    if (!delegate_ || !delegate_->applicationShouldTerminateAsksUser(*this)) {
+        return true;
+    }
+    askingToTerminate_ = true;
+    bool allowed = false;
+    {
+        // The wait for the session manager runs an event loop; no timer fires in it, so no
+        // due panel opens before the question. What falls due meanwhile fires after.
+        std::optional<RunLoop::ModalScope> modal;
+        if (Environment::isInstalled()) {
+            modal.emplace(Environment::current().runLoop());
+        }
+        allowed = request.requestInteraction();
+    }
+    // No leave to ask: the session ends, as it would have without the question.
+    const bool agreed = !allowed || delegate_->applicationShouldTerminate(*this);
+    askingToTerminate_ = false;
+    if (!agreed) {
+        request.cancelSessionEnd();
+    }
+    return agreed;
+}
+
+void Application::sessionDidEnd() {
+    terminating_ = true;
+    exitEventLoop();
+}
+
+void Application::followSession() {
+    if (!sessionWatcher_) {
+        sessionWatcher_ = std::make_unique<SessionWatcher>(*this);
+    }
 }
 
 void Application::watchLastWindow(Window& window) {

@@ -19,6 +19,7 @@
 #include "platform/qt/ClockChangeWatch.h"
 #include "platform/qt/DBusNotifier.h"
 #include "platform/qt/FormatNamedStyle.h"
+#include "platform/qt/PortalLogoutInhibitor.h"
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
@@ -68,6 +69,14 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     DBusNotifier notifier(QString::fromStdString(description.desktopFileName));
     Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
     environment.setNotifier(&notifier);
+    // Pending work holds off logging out through the desktop portal; when the desktop then asks
+    // whether the session may end, that is a request to quit.
+    PortalLogoutInhibitor logoutInhibitor([] {
+        if (Application* const application = Application::current()) {
+            application->terminate();
+        }
+    });
+    environment.setLogoutInhibitor(&logoutInhibitor);
     // A time of day and the clock follow the wall clock when it is set and the zone when it
     // changes.
     environment.setClockChangeSource(makeClockChangeWatch());
@@ -88,6 +97,7 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     }
 
     Application application(delegate);
+    application.followSession();
     if (Window* const window = nib->topLevelWindow()) {
         application.watchLastWindow(*window);
     }

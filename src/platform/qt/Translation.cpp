@@ -16,6 +16,10 @@ std::string translate(const char* context, const char* source) {
     return QCoreApplication::translate(context, source).toStdString();
 }
 
+std::string translate(const char* context, const char* source, const char* disambiguation, int n) {
+    return QCoreApplication::translate(context, source, disambiguation, n).toStdString();
+}
+
 namespace {
 
 // The program's own texts are English.
