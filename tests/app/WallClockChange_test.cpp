@@ -49,7 +49,7 @@ std::string cellText(LaunchedApp& app, const char* identifier, int row) {
 // when the clock shows 15:00:00 on 5 January, or at once if that has passed; a delay of two
 // hours set beside it keeps counting elapsed time; the clock shows the new time at once, and
 // the table what it showed before.
-TEST(ClockChange, ATimeOfDayMovesToWhereTheClockShowsItAndADelayKeepsCounting) {
+TEST(WallClockChange, ATimeOfDayMovesToWhereTheClockShowsItAndADelayKeepsCounting) {
     struct Case {
         const char* name;
         double wallStep;      // seconds the wall clock is set by
@@ -118,7 +118,7 @@ TEST(ClockChange, ATimeOfDayMovesToWhereTheClockShowsItAndADelayKeepsCounting) {
 // link in a scratch directory; the link is replaced by rename(2), as the desktop does, by one to
 // a zone an hour ahead. The clock shows the new zone's time as the change is delivered, and a
 // time of day set in the old zone falls due when the new zone's clock shows it.
-TEST(ClockChange, ARenamedZoneFileMovesTheClockAndATimeOfDayForReal) {
+TEST(WallClockChange, ARenamedZoneFileMovesTheClockAndATimeOfDayForReal) {
     ScratchZoneFile zone("Etc/GMT+1");  // UTC-1 (the zone database's signs are POSIX's)
     testing_support::RealEnvironment env;
     env.environment.setClockChangeSource(platform::makeClockChangeWatch());
