@@ -82,6 +82,15 @@ def main():
     rows.append(("  ... the last one's own lateness (median of 5)",
                  ms(counter(name, "last_lateness_median_us", 1e-3)), ""))
 
+    # Times of day, beside the delays above: from the instant the wall clock turns to the time
+    # typed to the reminder's action.
+    name = "BM_TimeOfDayLateness15Seconds/iterations:1"
+    rows.append(("  15 times of day, one a second: lateness median",
+                 ms(counter(name, "median_us", 1e-3)), "a few ms"))
+    rows.append(("  ... min / max", "n/a" if name not in bench else
+                 f"{counter(name, 'min_us', 1e-3):.3f} / {counter(name, 'max_us', 1e-3):.3f} ms",
+                 ""))
+
     section("Controller on MainWindow.ui, window shown offscreen")
     sizes = ((10, "10"), (10000, "10,000"), (100000, "100,000"))
     for mode, how in ((0, "changes painted"), (1, "whole window repainted")):

@@ -1,10 +1,12 @@
 // How late real reminders fall due: Reminder objects on the system clock, woken by the timerfd
-// through the Qt event loop, as the application runs them. Their due action does what the
+// through the Qt event loop, as the application runs them; delays, and times of day from the
+// instant the wall clock turns to them. Their due action does what the
 // application's does when a reminder falls due (beep, then the panel), through do-nothing
 // doubles, so the figures are the wake-up and the run loop, not a sound card or a person.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -156,6 +158,50 @@ void BM_Reminders1000DueInOneSecond(benchmark::State& state) {
     state.counters["last_lateness_median_us"] = quantile(lastLateness, 0.5) * 1e6;
 }
 BENCHMARK(BM_Reminders1000DueInOneSecond)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- Times of day --------------------------------------------------------------------------
+
+// Times of day on the system clock, beside the delays above: 15 reminders, each set for one of
+// the coming whole seconds of the local wall clock (2 to 16 s ahead, typed as the clock shows
+// them), all at once from a moment within a second; the lateness of each from the instant the
+// clock turns to its time to its action.
+void BM_TimeOfDayLateness15Seconds(benchmark::State& state) {
+    constexpr int kReminders = 15;
+    RealEnvironment real;
+    std::vector<double> lateness;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QEventLoop loop;
+        std::vector<Firing> firings;
+        firings.reserve(kReminders);
+        std::vector<std::shared_ptr<Reminder>> reminders;
+        const double first = std::floor(real.clock.now()) + 2;
+        for (int i = 0; i < kReminders; ++i) {
+            const auto instant = static_cast<std::time_t>(first) + i;
+            std::tm local{};
+            localtime_r(&instant, &local);
+            auto reminder = std::make_shared<Reminder>();
+            reminder->setReminder(local.tm_hour, local.tm_min, local.tm_sec,
+                                  recordingAction(real.clock, firings, kReminders, loop), false,
+                                  false, true, true, "Tea");
+            reminders.push_back(std::move(reminder));
+        }
+        state.ResumeTiming();
+        runFor(loop, kReminders + 10);
+        if (firings.size() != static_cast<std::size_t>(kReminders)) {
+            state.SkipWithError("not every time of day fell due");
+            return;
+        }
+        // They fall due in the order of their seconds, one a second.
+        for (int i = 0; i < kReminders; ++i) {
+            lateness.push_back(firings[static_cast<std::size_t>(i)].fired - (first + i));
+        }
+    }
+    state.counters["median_us"] = quantile(lateness, 0.5) * 1e6;
+    state.counters["min_us"] = quantile(lateness, 0.0) * 1e6;
+    state.counters["max_us"] = quantile(lateness, 1.0) * 1e6;
+}
+BENCHMARK(BM_TimeOfDayLateness15Seconds)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

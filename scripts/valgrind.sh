@@ -40,7 +40,8 @@ run() {
 }
 
 run platform_tests --gtest_filter="$platform_filter"
-run app_tests
+# Except the one that waits on the real clock for a replaced zone file.
+run app_tests --gtest_filter='-*ForReal'
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "memcheck failed: ${failed[*]}"

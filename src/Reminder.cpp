@@ -1,5 +1,7 @@
 #include "Reminder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -17,34 +19,36 @@ int wrapTo32(std::int64_t value) {
     return static_cast<std::int32_t>(value);
 }
 
-// Whole seconds of an instant, the fraction dropped. Instants are held in 64 bits so that
-// times past January 2038 still work; only their difference is narrowed to 32 bits.
-std::int64_t wholeSeconds(double instant) {
-    return static_cast<std::int64_t>(instant);
-}
+// Where a time of day falls: the local clock reading it waits for, and the instant that names.
+struct TimeOfDayPlace {
+    platform::ClockReading reading;
+    double instant;
+};
 
-// The delay until hr:min:sec today, moved on by 12 hours on the local clock face while it lies
-// in the past, at most twice; none when the time of day does not name an instant.
-std::optional<int> delayUntilTimeOfDay(int hr, int min, int sec) {
-    // The same instant serves as "today" for the date and as "now" for the delay, so a reminder
-    // set at midnight cannot take its date from one day and its delay from the next.
-    const double now = platform::now();
-    const std::int64_t todayTimeInterval = wholeSeconds(now);
-    std::int64_t newTimeInterval = 0;
+// hr:min:sec today, moved on by 12 hours on the local clock face while it lies in the past, at
+// most twice; none when the time of day does not name an instant. Past means before the second
+// the clock shows now: the time the clock shows is due at once.
+std::optional<TimeOfDayPlace> placeTimeOfDay(int hr, int min, int sec, double now) {
+    // The same instant serves as "today" for the date and as "now" for the comparison, so a
+    // reminder set at midnight cannot take its date from one day and its delay from the next.
+    const double shownSecond = std::floor(now);
+    std::optional<TimeOfDayPlace> place;
     // Each step is taken on the calendar, not by adding elapsed seconds: across a change of
     // daylight saving 12 hours on the clock are 11 or 13 hours of time.
     for (int step = 0; step <= 2; ++step) {
-        const std::optional<double> newDate =
-            platform::resolveTimeOfDay(hr, min, sec, now, step * kHalfDayHours);
-        if (!newDate) {
+        const std::optional<platform::ClockReading> reading =
+            platform::clockReadingOfTimeOfDay(hr, min, sec, now, step * kHalfDayHours);
+        const std::optional<double> instant =
+            reading ? platform::instantOfClockReading(*reading) : std::nullopt;
+        if (!instant) {
             return std::nullopt;
         }
-        newTimeInterval = wholeSeconds(*newDate);
-        if (newTimeInterval >= todayTimeInterval) {
+        place = TimeOfDayPlace{*reading, *instant};
+        if (*instant >= shownSecond) {
             break;
         }
     }
-    return wrapTo32(newTimeInterval - todayTimeInterval);
+    return place;
 }
 
 }  // namespace
@@ -70,23 +74,41 @@ Reminder& Reminder::setReminder(int hr, int min, int sec, platform::Timer::Actio
         timer.reset();
     }
 
-    std::optional<int> timeInterval;
+    std::optional<double> timeInterval;
+    namedReading_.reset();
     if (!relative) {
         hours = hr;
         minutes = min;
         seconds = sec;
-        timeInterval = delayUntilTimeOfDay(hr, min, sec);
+        // Due at the very instant the clock turns to the time of day: the fraction of the
+        // second now counts, so it is neither early nor up to a second late.
+        const double now = platform::now();
+        if (const std::optional<TimeOfDayPlace> place = placeTimeOfDay(hr, min, sec, now)) {
+            namedReading_ = place->reading;
+            timeInterval = std::max(place->instant - now, 0.0);
+        }
     } else {
-        timeInterval = convertTimeToSeconds(hr, min, sec);
+        timeInterval = static_cast<double>(convertTimeToSeconds(hr, min, sec));
     }
     // A time of day that names no instant schedules nothing: the reminder reads as expired
     // rather than falling due at a meaningless moment.
     if (timeInterval) {
         timer = platform::Timer::scheduledTimerWithTimeInterval(
-            static_cast<double>(*timeInterval), std::move(action), std::any(weak_from_this()),
-            repeats);
+            *timeInterval, std::move(action), std::any(weak_from_this()), repeats);
     }
     return *this;
+}
+
+void Reminder::followWallClock() {
+    // A repeating time of day (which the editor never makes) counts its period in elapsed
+    // time, as a delay does.
+    if (relative || repeats || !namedReading_ || !getValid()) {
+        return;
+    }
+    // Where the reading cannot be placed any more, the reminder keeps the instant it had.
+    if (const std::optional<double> instant = platform::instantOfClockReading(*namedReading_)) {
+        timer->setFireDate(*instant);
+    }
 }
 
 void Reminder::cancelReminder() {

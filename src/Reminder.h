@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/DateFormat.h"
 #include "platform/Timer.h"
 
 // One reminder: its message, when it falls due (a time of day, or a delay from the moment it
@@ -31,8 +33,9 @@ class Reminder : public std::enable_shared_from_this<Reminder> {
 
     // Stores the settings and the message and schedules a new timer calling `action`, replacing
     // any earlier one, which never fires again. An absolute reminder (not relative) falls due
-    // at hr:min:sec today on the local wall clock, moved on by 12 hours on the clock face while
-    // that lies in the past, at most twice; a relative one hr:min:sec from now. A time of day
+    // at hr:min:sec today on the local wall clock, at the instant the clock turns to it, moved
+    // on by 12 hours on the clock face while that lies before the second shown now, at most
+    // twice; a relative one hr:min:sec from now. A time of day
     // keeps its clock reading across a daylight-saving change: one the clock skips that day
     // falls due as the clocks jump, one it shows twice at the first of the two. If the time of
     // day does not resolve, no timer is scheduled and the reminder reads as not valid.
@@ -49,6 +52,11 @@ class Reminder : public std::enable_shared_from_this<Reminder> {
                                             .alertPanel = alertPanelValue},
                            aString);
     }
+
+    // The wall clock was set or the time zone changed. A pending time of day moves to the
+    // instant at which the local clock now shows the date and time it named when it was set
+    // (at once, as one missed, if that has passed); a delay keeps counting elapsed time.
+    void followWallClock();
 
     // Stops the timer, if there is one; the reminder keeps it.
     void cancelReminder();
@@ -88,4 +96,7 @@ class Reminder : public std::enable_shared_from_this<Reminder> {
     bool shouldEmitSound_ = false;
     bool shouldShowAlertPanel_ = false;
     std::shared_ptr<platform::Timer> timer;
+    // The date and time on the local clock face that a time of day falls due at, as it was
+    // worked out when the reminder was set.
+    std::optional<platform::ClockReading> namedReading_;
 };

@@ -112,6 +112,9 @@ void ReminderController::applicationDidFinishLaunching() {
     minutesField->setDelegate(this);
     secondsField->setDelegate(this);
 
+    // A time of day and the clock follow the wall clock when it is set or the zone changes.
+    clockChangeObservation_ = platform::observeClockChanges([this] { wallClockChanged(); });
+
     mainWindow->makeKeyAndOrderFront();
     // The miniwindow image is read once the window is on its way to the screen: the first frame
     // does not draw it, and its TIFF reader and libraries take a few milliseconds to load. A
@@ -370,4 +373,12 @@ void ReminderController::reminderDue(platform::Timer& sender) {
     } else if (answer == platform::kAlertOtherReturn) {
         deleteReminderIdenticalTo(reminder);
     }
+}
+
+void ReminderController::wallClockChanged() {
+    for (const std::shared_ptr<Reminder>& reminder : reminderArray) {
+        reminder->followWallClock();
+    }
+    // The clock shows the new time (or the new zone's) now, not at the next tick.
+    reloadData();
 }

@@ -6,6 +6,7 @@
 
 #include "MainWindowOutlets.h"
 #include "platform/Application.h"
+#include "platform/ClockChange.h"
 #include "platform/Controls.h"
 #include "platform/Nib.h"
 
@@ -26,6 +27,8 @@ class Timer;
 //   hours/minutes/secondsField --textDidEndEditing--> takeIntValueFrom: field and slider in step
 //   refresh timer (1 s, repeating, held by the run loop) --> reloadData: clock fields + table
 //   each Reminder's timer --> reminderDue: beep and/or the due panel, then expire or delete
+//   wall clock set or zone changed (platform::observeClockChanges) --> wallClockChanged:
+//     every pending time of day placed again, then the clock fields and the table redrawn
 //   ReminderController --> Reminder: setReminder, cancelReminder and the readers
 //   ReminderController --> platform: beep, runAlertPanel, Image::imageNamed, formatDate
 //   ReminderController --> platform: inhibitLogout / releaseLogout while reminders are pending
@@ -71,6 +74,9 @@ class ReminderController final : public platform::NibObject,
     void deleteSelectedReminder(platform::Control* sender);
     void deleteReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder);
     void reminderDue(platform::Timer& sender);
+    // The wall clock was set or the zone changed: each time of day moves to where the clock now
+    // shows its date and time, and the clock is redrawn at once.
+    void wallClockChanged();
 
     // Start and end of the application.
     void applicationDidFinishLaunching() override;
@@ -103,6 +109,9 @@ class ReminderController final : public platform::NibObject,
     // Holds off logging out while any reminder is pending, giving their number; lets the
     // session end freely when none is.
     void announcePendingReminders();
+
+    // Observes changes of the wall clock and the zone from launch on.
+    platform::ClockChangeObservation clockChangeObservation_;
 
     // Set while an end of editing is being handled (see textDidEndEditing).
     bool endingEdit_ = false;

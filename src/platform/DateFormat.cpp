@@ -1,12 +1,16 @@
 #include "platform/DateFormat.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <cwchar>
 #include <limits>
+#include <string>
 
 #include "platform/Utf8.h"
 
@@ -86,8 +90,8 @@ std::string formatTime(int hours, int minutes, int seconds) {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-std::optional<double> resolveTimeOfDay(int hour, int minute, int second, double now,
-                                       int laterHours) {
+std::optional<ClockReading> clockReadingOfTimeOfDay(int hour, int minute, int second, double now,
+                                                    int laterHours) {
     // A leap second (60) is accepted as strftime's %S may show it; it reads as the next minute.
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60 ||
         laterHours < 0 || laterHours > 48) {
@@ -111,7 +115,10 @@ std::optional<double> resolveTimeOfDay(int hour, int minute, int second, double 
     if (reading == -1 && errno != 0) {
         return std::nullopt;
     }
+    return reading;
+}
 
+std::optional<double> instantOfClockReading(ClockReading reading) {
     // What the clock reads at `t`, counted as `reading` is.
     const auto clockAt = [](std::time_t t) -> std::optional<std::int64_t> {
         std::tm local{};
@@ -120,6 +127,16 @@ std::optional<double> resolveTimeOfDay(int hour, int minute, int second, double 
         }
         return std::int64_t{t} + local.tm_gmtoff;
     };
+    // A reading time_t or the calendar fields cannot hold names no instant.
+    constexpr std::int64_t kFarthest = std::int64_t{1} << 55;
+    if (reading < -kFarthest || reading > kFarthest) {
+        return std::nullopt;
+    }
+    std::tm wall{};
+    const auto readingTime = static_cast<std::time_t>(reading);
+    if (gmtime_r(&readingTime, &wall) == nullptr) {
+        return std::nullopt;
+    }
 
     // mktime decides daylight saving for the fields (tm_isdst = -1); in a repeated hour it may
     // pick either instant, so both flags are tried as well and the earliest exact match wins.
@@ -157,6 +174,67 @@ std::optional<double> resolveTimeOfDay(int hour, int minute, int second, double 
         (readsLater(middle) ? after : before) = middle;
     }
     return static_cast<double>(after);
+}
+
+std::optional<double> resolveTimeOfDay(int hour, int minute, int second, double now,
+                                       int laterHours) {
+    const std::optional<ClockReading> reading =
+        clockReadingOfTimeOfDay(hour, minute, second, now, laterHours);
+    if (!reading) {
+        return std::nullopt;
+    }
+    return instantOfClockReading(*reading);
+}
+
+std::optional<std::string> timeZoneFile() {
+    const char* tz = std::getenv("TZ");
+    if (tz == nullptr) {
+        return std::string("/etc/localtime");
+    }
+    std::string_view name(tz);
+    // A leading colon only says "implementation-defined"; the C library reads the rest as a file.
+    if (!name.empty() && name.front() == ':') {
+        name.remove_prefix(1);
+    }
+    if (name.empty()) {
+        return std::nullopt;  // UTC
+    }
+    std::string path;
+    if (name.front() == '/') {
+        path = name;
+    } else {
+        const char* dir = std::getenv("TZDIR");
+        path = std::string(dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo") + "/";
+        path += name;
+    }
+    // A rule such as "CET-1CEST" names no file (unless one of that name lies in the zone
+    // directory, which the C library then reads, as "EST5EDT" does).
+    struct stat status {};
+    if (name.front() != '/' && ::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+void rereadTimeZone() {
+    const char* tz = std::getenv("TZ");
+    // A rule in TZ has no file that could have changed.
+    if (tz != nullptr && timeZoneFile()) {
+        // tzset() returns at once for the text it saw last, so it is first shown another spelling
+        // of the same file ("/./path" for "/path", "./name" for a name in the zone directory):
+        // it reads the file again if it changed, and a thread reading the zone meanwhile sees
+        // the same zone. Then the user's own text goes back.
+        const std::string original(tz);
+        const bool colon = original.front() == ':';
+        const std::string name = original.substr(colon ? 1 : 0);
+        const std::string alias =
+            (colon ? ":" : "") + (name.starts_with('/') ? "/." + name : "./" + name);
+        ::setenv("TZ", alias.c_str(), 1);
+        ::tzset();
+        ::setenv("TZ", original.c_str(), 1);
+    }
+    // With TZ unset, tzset() looks at /etc/localtime and reads it again if it was replaced.
+    ::tzset();
 }
 
 std::optional<double> resolveTimeToday(std::string_view text, double now) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,33 @@ std::string formatTime(int hours, int minutes, int seconds);
 // of 60 reading as the next minute; laterHours 0-48) or a `now` the C library cannot place.
 std::optional<double> resolveTimeOfDay(int hour, int minute, int second, double now,
                                        int laterHours = 0);
+
+// A date and time as the local clock face shows it, counted as seconds on a calendar without
+// time zones (what timegm makes of the fields): 2026-03-29 02:30:00 is the same reading in
+// every zone, and names a different instant in each. A time of day keeps its reading when the
+// wall clock is set or the zone changes, and is placed again from it.
+using ClockReading = std::int64_t;
+
+// The reading resolveTimeOfDay turns into an instant: hour:minute:second on the local date of
+// `now`, `laterHours` on. None for the same fields out of range, or a `now` that cannot be placed.
+std::optional<ClockReading> clockReadingOfTimeOfDay(int hour, int minute, int second, double now,
+                                                    int laterHours = 0);
+
+// The first instant at which the local clock reads `reading`: the one instant on an ordinary
+// day, the first of two where the clocks go back, the jump where they go forward over it.
+// None when the C library cannot place it.
+std::optional<double> instantOfClockReading(ClockReading reading);
+
+// The zone file the local time comes from: /etc/localtime while TZ is unset, the file TZ names
+// (":/path", "/path", or a name under the zone directory, TZDIR or /usr/share/zoneinfo) when
+// there is one; none for an empty TZ (UTC) or a TZ that is a rule ("CET-1CEST") and no file.
+std::optional<std::string> timeZoneFile();
+
+// Makes the C library read the local time zone again, so that what formatDate and the
+// resolving above use is the zone file as it is now. tzset() alone re-reads a replaced
+// /etc/localtime, but not a zone file named in TZ: it returns at once while TZ holds the text it
+// held before, and localtime_r() never looks again.
+void rereadTimeZone();
 
 // Resolves "today HH:MM:SS" (24-hour, as made by "today %02d:%02d:%02d") as resolveTimeOfDay
 // does the three numbers. Returns no instant for text of any other form or fields out of range.

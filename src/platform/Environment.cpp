@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "platform/Clock.h"
+#include "platform/DateFormat.h"
 #include "platform/Fatal.h"
 #include "platform/RunLoop.h"
+#include "platform/Timer.h"
 
 namespace platform {
 
@@ -26,8 +28,10 @@ Environment::Environment(Clock& clock, std::unique_ptr<WakeUp> wakeUp, PanelPres
 }
 
 Environment::~Environment() {
-    // The run loop goes first, while this environment is still current: invalidating its
-    // timers lets go of their actions, whose captured objects may still ask for the time.
+    // Nothing reports a change of the clock any more; then the run loop goes, while this
+    // environment is still current: invalidating its timers lets go of their actions, whose
+    // captured objects may still ask for the time.
+    setClockChangeSource(nullptr);
     runLoop_.reset();
     if (currentEnvironment == this) {
         currentEnvironment = previous_;
@@ -40,6 +44,51 @@ Environment::~Environment() {
             break;
         }
     }
+}
+
+void Environment::setClockChangeSource(std::unique_ptr<ClockChangeSource> source) {
+    if (clockChangeSource_) {
+        clockChangeSource_->setChangeHandler(nullptr);
+    }
+    clockChangeSource_ = std::move(source);
+    if (clockChangeSource_) {
+        clockChangeSource_->setChangeHandler([this] { clockChanged(); });
+    }
+}
+
+void Environment::clockChanged() {
+    if (clockChangePending_) {
+        return;
+    }
+    clockChangePending_ = true;
+    // A timer is the run loop's one way onto a pass of its own: it waits while a panel is open
+    // and for the end of a running action, as a reminder's timer would.
+    Timer::scheduledTimerWithTimeInterval(
+        0.0, [this](Timer&) { deliverClockChange(); }, {}, false);
+}
+
+void Environment::deliverClockChange() {
+    clockChangePending_ = false;
+    rereadTimeZone();
+    // Observers may begin or end observing while they are told: those told are the ones there
+    // now, and one that ended meanwhile is not called.
+    std::erase_if(clockChangeObservers_, [](const auto& observer) { return observer.expired(); });
+    const auto observers = clockChangeObservers_;
+    for (const auto& weak : observers) {
+        if (const ClockChangeObservation observer = weak.lock()) {
+            (*observer)();
+        }
+    }
+}
+
+ClockChangeObservation Environment::observeClockChanges(std::function<void()> observer) {
+    auto observation = std::make_shared<const std::function<void()>>(std::move(observer));
+    clockChangeObservers_.push_back(observation);
+    return observation;
+}
+
+ClockChangeObservation observeClockChanges(std::function<void()> observer) {
+    return Environment::current().observeClockChanges(std::move(observer));
 }
 
 Environment& Environment::current() {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include "platform/ClockChange.h"
 
 // The services that every part of the program reaches as "the" clock, run loop, panel and
 // beep, like a toolkit's globals, but installed by whoever builds the program: the real
@@ -45,6 +48,15 @@ class Environment {
     LogoutInhibitor* logoutInhibitor() const { return logoutInhibitor_; }
     void setLogoutInhibitor(LogoutInhibitor* inhibitor) { logoutInhibitor_ = inhibitor; }
 
+    // What reports changes of the wall clock and the zone; none until the owner installs one
+    // (the real application does; tests call clockChanged themselves).
+    void setClockChangeSource(std::unique_ptr<ClockChangeSource> source);
+    // The wall clock was set or the zone changed. On the next pass of the event loop with no
+    // panel open (a zero-delay timer), the zone is read again and every observer called; any
+    // number of changes before then make one delivery.
+    void clockChanged();
+    ClockChangeObservation observeClockChanges(std::function<void()> observer);
+
   private:
     Clock& clock_;
     std::unique_ptr<RunLoop> runLoop_;
@@ -52,7 +64,12 @@ class Environment {
     Beeper& beeper_;
     Notifier* notifier_ = nullptr;
     LogoutInhibitor* logoutInhibitor_ = nullptr;
+    std::unique_ptr<ClockChangeSource> clockChangeSource_;
+    std::vector<std::weak_ptr<const std::function<void()>>> clockChangeObservers_;
+    bool clockChangePending_ = false;
     Environment* previous_;
+
+    void deliverClockChange();
 };
 
 // The current wall-clock instant of the current environment's clock (seconds since 1970).

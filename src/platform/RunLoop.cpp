@@ -118,6 +118,15 @@ std::shared_ptr<Timer> RunLoop::unschedule(Timer& timer) {
     return removeAt(timer.heapIndex_);
 }
 
+void RunLoop::reschedule(Timer& timer) {
+    if (timer.heapIndex_ == Timer::kNotScheduled) {
+        return;  // a valid timer is always in the queue; nothing to move
+    }
+    std::shared_ptr<Timer> moved = removeAt(timer.heapIndex_);
+    push(std::move(moved));
+    rearm();
+}
+
 void RunLoop::rearm() {
     if (!wakeUp_ || firing_ || modalDepth_ > 0) {
         return;  // the end of the pass, or of the panel, re-arms

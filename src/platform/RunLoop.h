@@ -68,6 +68,9 @@ class RunLoop {
     // Takes the timer out of the heap (if it is there) and hands back the heap's reference,
     // so the caller decides when the timer may be destroyed.
     std::shared_ptr<Timer> unschedule(Timer& timer);
+    // Puts a scheduled timer whose due time changed in its new place; it keeps its place in the
+    // order of scheduling among timers due at the same instant.
+    void reschedule(Timer& timer);
     void rearm();
 
     // The heap: heap_[0] is the earliest; each timer knows its own index, so removing any

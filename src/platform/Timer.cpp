@@ -121,6 +121,17 @@ double Timer::fireDate() const {
     return clock.now() + (due_ - clock.elapsed());
 }
 
+void Timer::setFireDate(double wallInstant) {
+    if (!valid_ || !std::isfinite(wallInstant)) {
+        return;
+    }
+    const Clock& clock = runLoop_.clock();
+    due_ = clock.elapsed() + (wallInstant - clock.now());
+    gridOrigin_ = due_;
+    period_ = 0;
+    runLoop_.reschedule(*this);
+}
+
 double Timer::timeIntervalSinceNow() const {
     if (valid_) {
         return due_ - runLoop_.clock().elapsed();

@@ -32,6 +32,10 @@ class Timer {
     // The next instant at which it fires, on the wall clock (seconds since 1970). Part of what a
     // timer answers, though the application itself does not ask it today.
     double fireDate() const;
+    // Moves the next firing to `wallInstant` on the wall clock (seconds since 1970), as the
+    // clock reads now; an instant already past is due at once, before anything due later. A
+    // repeating timer's grid starts again there. Does nothing to an invalid timer.
+    void setFireDate(double wallInstant);
     // Seconds from now until fireDate(); negative once past.
     double timeIntervalSinceNow() const;
     const std::any& userInfo() const { return userInfo_; }

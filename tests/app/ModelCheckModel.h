@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include "Reminder.h"
 #include "platform/Controls.h"
 #include "platform/DateFormat.h"
@@ -19,8 +22,10 @@
 // editor, the list operations and the timing of reminders, without asking the controller. The
 // driver applies each action to the model and to the real controller and compares them.
 //
-// Instants are on the clock's elapsed() scale; the wall clock is that plus a fixed offset (the
-// model check never sets the wall clock apart). Local time in the session's time zone.
+// Instants are on the clock's elapsed() scale; the wall clock is that plus an offset, which a
+// step of the wall clock changes. Local time is the model's own zone, read through Qt's time
+// zone database rather than the C library's, so that a zone the program failed to read again
+// shows as a difference.
 
 namespace app_test::model_check {
 
@@ -43,7 +48,8 @@ struct ModelReminder {
     bool repeats = false;
     bool sound = false;
     bool panel = false;
-    int hr = 0, min = 0, sec = 0;  // as the fields gave them
+    int hr = 0, min = 0, sec = 0;      // as the fields gave them
+    std::optional<long long> reading;  // a time of day's date and time on the local clock face
     bool pending = false;
     double due = 0;       // the next firing, while pending
     double origin = 0;    // a repeating reminder fires at origin + n * interval
@@ -73,6 +79,11 @@ class Model {
     std::vector<std::string> warnings;  // refusals, in order, since the driver last looked
     double wallOffset = 0;              // wall clock = elapsed + wallOffset
     int nextSerial = 0;
+
+    explicit Model(const char* zone = "UTC") { setZone(zone); }
+
+    void setZone(const char* zone) { zone_ = QTimeZone(QByteArray(zone)); }
+    bool zoneValid() const { return zone_.isValid(); }
 
     // ---- Editor gestures ----
 
@@ -155,9 +166,9 @@ class Model {
         r.hr = hr;
         r.min = min;
         r.sec = sec;
-        if (const std::optional<long long> delay = delayOf(r, now)) {
+        if (const std::optional<double> delay = delayOf(r, now)) {
             r.pending = true;
-            const double first = static_cast<double>(std::max(*delay, 0LL));
+            const double first = std::max(*delay, 0.0);
             r.due = now + first;
             r.origin = r.due;
             r.interval = repeats ? std::max(first, 0.1) : first;
@@ -249,6 +260,34 @@ class Model {
         // It keeps its place in the order of scheduling among timers due at one instant.
     }
 
+    // ---- The wall clock and the zone ----
+
+    // The wall clock moves by `seconds`; elapsed time does not.
+    void stepWallClock(double seconds) { wallOffset += seconds; }
+
+    // After the wall clock or the zone changed: each pending time of day (never a repeating
+    // one) falls due at the first instant its reading shows on the clock now, which may have
+    // passed; a delay keeps its due instant.
+    void followWallClock() {
+        for (ModelReminder& r : reminders) {
+            if (!r.pending || r.relative || r.repeats || !r.reading) {
+                continue;
+            }
+            r.due = static_cast<double>(firstInstantReading(*r.reading)) - wallOffset;
+            r.origin = r.due;
+            r.period = 0;
+        }
+    }
+
+    // "%H:%M:%S" of the local clock at wall-clock instant `wall`.
+    std::string clockText(double wall) const {
+        const long long reading = clockReading(static_cast<long long>(std::floor(wall)));
+        const long long ofDay = reading - floorDiv(reading, 86400) * 86400;
+        return platform::formatTime(static_cast<int>(ofDay / 3600),
+                                    static_cast<int>(ofDay / 60 % 60),
+                                    static_cast<int>(ofDay % 60));
+    }
+
     // The earliest due instant of a pending reminder.
     std::optional<double> nextDue() const {
         std::optional<double> next;
@@ -333,72 +372,68 @@ class Model {
             std::clamp(value, editor.sliderMinimum[field], editor.sliderMaximum[field]);
     }
 
-    // The first delay of a new reminder, or none when its time of day names no instant.
-    std::optional<long long> delayOf(const ModelReminder& r, double now) const {
+    // The first delay of a new reminder (from the exact instant now, fraction and all), or
+    // none when its time of day names no instant. A time of day keeps its reading.
+    std::optional<double> delayOf(ModelReminder& r, double now) const {
         if (r.relative) {
             return Reminder::convertTimeToSeconds(r.hr, r.min, r.sec);
         }
         if (r.hr < 0 || r.hr > 23 || r.min < 0 || r.min > 59 || r.sec < 0 || r.sec > 60) {
             return std::nullopt;
         }
-        // 12 hours on the clock face at a time, at most twice: each step is a later reading of
-        // the local clock, found on the clock itself, so a change of daylight saving in between
-        // moves nothing.
-        const auto today = static_cast<long long>(std::floor(now + wallOffset));
-        const long long midnight = localMidnightReading(today);
+        // 12 hours on the clock face at a time, at most twice, while it lies before the second
+        // the clock shows: each step is a later reading of the local clock, found on the clock
+        // itself, so a change of daylight saving in between moves nothing.
+        const double wall = now + wallOffset;
+        const auto shownSecond = static_cast<long long>(std::floor(wall));
+        const long long today = clockReading(shownSecond);
+        const long long midnight = floorDiv(today, 86400) * 86400;
         long long at = 0;
         for (int step = 0; step <= 2; ++step) {
-            at = firstInstantReading(midnight + (r.hr + 12LL * step) * 3600 + r.min * 60LL + r.sec);
-            if (at >= today) {
+            r.reading = midnight + (r.hr + 12LL * step) * 3600 + r.min * 60LL + r.sec;
+            at = firstInstantReading(*r.reading);
+            if (at >= shownSecond) {
                 break;
             }
         }
-        return at - today;
+        return static_cast<double>(at) - wall;
     }
 
-    // What the local clock reads at `t`, as seconds counted on a calendar without time zones.
-    static long long clockReading(long long t) {
-        const auto instant = static_cast<std::time_t>(t);
-        std::tm local{};
-        localtime_r(&instant, &local);
-        return t + local.tm_gmtoff;
+    static long long floorDiv(long long a, long long b) {
+        return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
     }
 
-    // The reading of the local clock at the midnight that starts the local date of `t`: the
-    // civil date's day count (proleptic Gregorian, as in Hinnant's days_from_civil) times 86400.
-    static long long localMidnightReading(long long t) {
-        const auto instant = static_cast<std::time_t>(t);
-        std::tm local{};
-        localtime_r(&instant, &local);
-        const long long y = local.tm_year + 1900 - (local.tm_mon < 2 ? 1 : 0);
-        const long long m = local.tm_mon + 1;
-        const long long era = (y >= 0 ? y : y - 399) / 400;
-        const long long yearOfEra = y - era * 400;
-        const long long dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + local.tm_mday - 1;
-        const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-        return (era * 146097 + dayOfEra - 719468) * 86400;
+    // What the local clock reads at `t`, as seconds counted on a calendar without time zones:
+    // a date's midnight is a whole multiple of 86400.
+    long long clockReading(long long t) const {
+        const QDateTime instant = QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc());
+        return t + zone_.offsetFromUtc(instant);
     }
 
     // The first instant at which the local clock reads `reading` or later: the one instant that
     // reads it on an ordinary day, the first of two where the clocks go back, and the jump where
-    // they go forward over it. Read off the clock a quarter of an hour at a time, and second by
-    // second across a quarter where the offset changes or the reading is reached.
-    static long long firstInstantReading(long long reading) {
-        const auto offset = [](long long t) { return clockReading(t) - t; };
+    // they go forward over it. Read off the clock a quarter of an hour at a time; across a
+    // quarter where the offset changes, second by second.
+    long long firstInstantReading(long long reading) const {
+        const auto offset = [this](long long t) { return clockReading(t) - t; };
         long long t = reading - 15 * 3600;  // no zone is 15 hours ahead: the clock reads earlier
         for (;;) {
             const long long next = t + 900;
-            if (offset(t) != offset(next) || clockReading(next) >= reading) {
+            if (offset(t) != offset(next)) {
                 for (long long second = t + 1; second <= next; ++second) {
                     if (clockReading(second) >= reading) {
                         return second;
                     }
                 }
+            } else if (clockReading(next) >= reading) {
+                // One offset throughout: the clock reads `reading` at reading - offset.
+                return std::max(t + 1, reading - offset(t));
             }
             t = next;
         }
     }
 
+    QTimeZone zone_;
     unsigned long long sequence_ = 0;
 };
 

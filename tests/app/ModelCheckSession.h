@@ -14,7 +14,9 @@
 #include "LaunchedApp.h"
 #include "ModelCheckModel.h"
 #include "ModelCheckSteps.h"
+#include "platform/ClockChange.h"
 #include "platform/Image.h"
+#include "support/ScratchZoneFile.h"
 
 // The driver of the randomized model check (ModelCheck_test.cpp): one session of user actions
 // on a freshly launched main window, each applied to the real controller and to the reference
@@ -44,6 +46,9 @@ struct Statistics {
     double rowsSum = 0;
     int checks = 0;
     double simulated = 0;
+    int wallClockSteps = 0;
+    int zoneChanges = 0;
+    int timesOfDayPlacedAgain = 0;  // pending times of day when the clock or zone changed
 };
 
 // Called after each step and before the check; lets a self-test corrupt the state.
@@ -53,7 +58,7 @@ class Session {
   public:
     // The app launches in UTC; the session then runs in `zone`.
     Session(double wallStart, Tamper tamper, const char* zone = "UTC")
-        : app_(wallStart), zone_(zone), tamper_(std::move(tamper)) {}
+        : app_(wallStart), zone_(zone), tamper_(std::move(tamper)), model_(zone) {}
 
     const Statistics& statistics() const { return statistics_; }
 
@@ -113,6 +118,18 @@ class Session {
         editor.repeatsEnabled = false;
         editor.listActionsEnabled = ui().cancelButton->isEnabled();
         app_.env.panels.whileOpen([this](const platform::AlertPanel& panel) { onPanel(panel); });
+        // Told after the controller (observers are told in the order they began), before the
+        // reminders it placed again can fire: then the model places them again too, its own way.
+        clockChanges_ = platform::observeClockChanges([this] {
+            ++clockChangesDelivered_;
+            // The run loop fired what was due when the change was reported before delivering it
+            // (a time of day set for the second shown, say; the clock may have moved on since,
+            // while a panel of that pass was open): the silent ones are fired in the model too.
+            if (auto failure = settle(changeReportedAt_)) {
+                fail(*failure);
+            }
+            model_.followWallClock();
+        });
     }
 
     std::optional<std::string> perform(const Step& step) {
@@ -174,6 +191,9 @@ class Session {
             case Action::AdvanceToNext:
             case Action::Jump:
                 return moveClock(step);
+            case Action::StepWallClock:
+            case Action::ChangeZone:
+                return changeClock(step);
         }
         if (auto failure = identifyNewReminders()) {
             return failure;
@@ -261,6 +281,40 @@ class Session {
         return at() + "reminders keep falling due at one instant";
     }
 
+    // The wall clock is set, or the zone file replaced, and the platform's event sent: the next
+    // pass of the event loop delivers it, and the clock shows the new time at once.
+    std::optional<std::string> changeClock(const Step& step) {
+        answers_ = Random(step.answers);
+        const int deliveredBefore = clockChangesDelivered_;
+        if (step.action == Action::StepWallClock) {
+            app_.env.clock.setNow(app_.env.clock.now() + step.seconds);
+            model_.stepWallClock(step.seconds);
+            ++statistics_.wallClockSteps;
+        } else {
+            zone_.replace(kZones[step.which]);
+            model_.setZone(kZones[step.which]);
+            ++statistics_.zoneChanges;
+        }
+        statistics_.timesOfDayPlacedAgain += static_cast<int>(
+            std::count_if(model_.reminders.begin(), model_.reminders.end(),
+                          [](const ModelReminder& r) { return r.pending && !r.relative; }));
+        changeReportedAt_ = now();
+        app_.env.environment.clockChanged();
+        app_.env.advance(0);
+        if (clockChangesDelivered_ == deliveredBefore) {
+            return at() + "the change of the clock was never delivered";
+        }
+        if (auto failure = settle()) {
+            return failure;
+        }
+        const std::string expected = model_.clockText(app_.env.clock.now());
+        if (ui().timeField->stringValue() != expected) {
+            return at() + "the clock shows " + ui().timeField->stringValue() +
+                   " after the change, the model expects " + expected;
+        }
+        return check();
+    }
+
     // Moves the clock on to `instant`, before which no reminder is due. A long way is mostly
     // jumped, so that an hour does not cost 3,600 refreshes of the window; the last seconds
     // run as the event loop would, refresh ticks and all.
@@ -272,11 +326,12 @@ class Session {
         app_.env.advance(instant - now());
     }
 
-    // Fires, in the model, what fell due without a panel, and finds what should have shown one.
-    std::optional<std::string> settle() {
+    // Fires, in the model, what fell due without a panel (by `dueBy`, by default now), and finds
+    // what should have shown one.
+    std::optional<std::string> settle(std::optional<double> dueBy = std::nullopt) {
         const double t = now();
         for (;;) {
-            const int index = earliestDue(t, nullptr);
+            const int index = earliestDue(dueBy.value_or(t), nullptr);
             if (index < 0) {
                 return std::nullopt;
             }
@@ -575,7 +630,9 @@ class Session {
     }
 
     LaunchedApp app_;
-    ScopedTimeZone zone_;  // after app_: it overrides the app's UTC and is restored first
+    // After app_: it overrides the app's UTC and is restored first. The process's zone is a zone
+    // file of the session's own, named in TZ, which a zone change replaces.
+    testing_support::ScratchZoneFile zone_;
     Tamper tamper_;
     Statistics statistics_;
     Model model_;
@@ -584,6 +641,9 @@ class Session {
     std::vector<std::string> observedWarnings_;
     std::size_t panelsSeen_ = 0;
     std::optional<std::string> panelFailure_;
+    platform::ClockChangeObservation clockChanges_;
+    int clockChangesDelivered_ = 0;
+    double changeReportedAt_ = 0;
 };
 
 }  // namespace app_test::model_check

@@ -29,6 +29,15 @@ enum class Action {
     Advance,        // seconds; answers: seeds the answers to due panels
     AdvanceToNext,  // to the next instant a reminder is due at (or 1 s); answers
     Jump,           // seconds in one jump, as a suspend; answers
+    StepWallClock,  // seconds: the wall clock is set on (or back) by them; answers
+    ChangeZone,     // which: the zone (kZones) the zone file is replaced by; answers
+};
+
+// The zones a session's zone file may be replaced by: whole, half and quarter hours, both
+// hemispheres' daylight saving, and none.
+inline constexpr const char* kZones[] = {
+    "UTC",          "Europe/Berlin",   "Australia/Sydney", "America/New_York",
+    "Asia/Kolkata", "Pacific/Chatham", "Asia/Tokyo",       "America/St_Johns",
 };
 
 struct Step {
@@ -98,6 +107,23 @@ inline std::string randomFieldText(Random& random, int field) {
     return odd[random.below(static_cast<int>(std::size(odd)))];
 }
 
+// How far the wall clock is set: a few seconds (a small NTP step), minutes, hours (a clock set
+// by hand, a wrong zone corrected) or days, on or back; on the quarter second, as the clock runs.
+inline double randomWallStep(Random& random) {
+    const int kind = random.below(100);
+    double seconds = 0;
+    if (kind < 35) {
+        seconds = 0.25 * random.between(1, 40);
+    } else if (kind < 65) {
+        seconds = random.between(11, 3600);
+    } else if (kind < 90) {
+        seconds = 3600.0 * random.between(1, 14) + 0.25 * random.below(4);
+    } else {
+        seconds = random.between(86400, 3 * 86400);
+    }
+    return random.chance(50) ? seconds : -seconds;
+}
+
 // A delay that makes reminders fall due within a session: mostly seconds, some minutes.
 inline double randomAdvance(Random& random) {
     const int kind = random.below(100);
@@ -132,7 +158,7 @@ inline std::vector<Step> generateSession(std::uint64_t seed, int count) {
     };
     while (static_cast<int>(steps.size()) < count) {
         Step step;
-        const int roll = random.below(133);
+        const int roll = random.below(138);
         if (roll < 7) {
             step.action = Action::TypeMessage;
             step.text = randomMessage(random, serial++);
@@ -182,9 +208,15 @@ inline std::vector<Step> generateSession(std::uint64_t seed, int count) {
             step.seconds = randomAdvance(random);
         } else if (roll < 131) {
             step.action = Action::AdvanceToNext;
-        } else {
+        } else if (roll < 133) {
             step.action = Action::Jump;
             step.seconds = random.between(300, 86400) + 0.25 * random.below(4);
+        } else if (roll < 136) {
+            step.action = Action::StepWallClock;
+            step.seconds = randomWallStep(random);
+        } else {
+            step.action = Action::ChangeZone;
+            step.which = random.below(static_cast<int>(std::size(kZones)));
         }
         step.answers = static_cast<std::uint32_t>(random.next());
         steps.push_back(std::move(step));
@@ -235,6 +267,10 @@ inline std::string describe(const Step& step) {
             return "advance to the next due instant" + answers;
         case Action::Jump:
             return "jump " + secondsText(step.seconds) + answers;
+        case Action::StepWallClock:
+            return "set the wall clock by " + secondsText(step.seconds) + answers;
+        case Action::ChangeZone:
+            return std::string("change the zone to ") + kZones[step.which] + answers;
     }
     return "?";
 }

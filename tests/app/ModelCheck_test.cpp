@@ -3,10 +3,11 @@
 // clock with scripted panels and counted beeps: adding with random settings and messages,
 // clicking rows, replacing, cancelling, deleting, typing into the time fields, moving the
 // sliders, picking matrix cells, answering due panels at random and moving the clock on, also
-// by long jumps. After every step, and at each instant a reminder is due, the window is
-// compared with a reference model (ModelCheckModel.h): the rows and their reminders, every
-// column, the selection, the editor, the beeps and the panels, and the second at which each
-// reminder falls due. A failure prints the seed and the shortest failing list of steps found.
+// by long jumps, setting the wall clock on or back and replacing the zone file by another zone.
+// After every step, and at each instant a reminder is due, the window is compared with a reference
+// model (ModelCheckModel.h): the rows and their reminders, every column, the selection, the editor,
+// the beeps and the panels, and the second at which each reminder falls due. A failure prints the
+// seed and the shortest failing list of steps found.
 //
 // Environment variables, for a longer run than the four sessions of 2,000 steps CI runs:
 //   CHIMORA_MODEL_CHECK_STEPS=N  steps per session (default 2000)
@@ -121,7 +122,10 @@ std::optional<std::string> check(const Scenario& scenario, int length) {
                   << s.duePanels << " due panels (OK " << s.answers[2] << ", Expire "
                   << s.answers[1] << ", Delete " << s.answers[0] << "; " << s.slowAnswers
                   << " answered after a while), " << s.silentFirings << " firings without a panel, "
-                  << s.warnings << " warnings; " << s.simulated / 3600 << " h on the clock\n";
+                  << s.warnings << " warnings; " << s.simulated / 3600 << " h on the clock; "
+                  << s.wallClockSteps << " wall-clock steps and " << s.zoneChanges
+                  << " zone changes, with " << s.timesOfDayPlacedAgain
+                  << " pending times of day placed again\n";
     }
     if (!failure) {
         return std::nullopt;

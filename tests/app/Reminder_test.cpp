@@ -145,12 +145,19 @@ TEST(ReminderAbsolute, DelayUntilTheTimeOfDay) {
          11 * kHour},
         {"12 hours ago exactly: one step, no second", "UTC", kMidnight + 12 * kHour, {0, 0, 0}, 0},
         {"just after midnight, last second of the day", "UTC", kMidnight, {23, 59, 59}, 86399},
-        {"fraction of now dropped", "UTC", kMidnight + 14 * kHour + 0.75, {14, 0, 0}, 0},
-        {"fraction of now dropped, a second ahead",
+        // Due at the instant the clock turns to the time of day, whatever the fraction of now.
+        {"half a second before it", "UTC", kMidnight + 14 * kHour - 0.5, {14, 0, 0}, 0.5},
+        {"a moment before it", "UTC", kMidnight + 14 * kHour - 0.001, {14, 0, 0}, 0.001},
+        {"0.3 s into the second before", "UTC", kMidnight + 14 * kHour + 0.3, {14, 0, 1}, 0.7},
+        {"0.9 s into a second, the next one", "UTC", kMidnight + 14 * kHour + 0.9, {14, 0, 1}, 0.1},
+        {"a minute on, from mid-second", "UTC", kMidnight + 14 * kHour + 0.25, {14, 1, 0}, 59.75},
+        // The second the clock shows now is not past: due at once, not 12 hours on.
+        {"within the second shown", "UTC", kMidnight + 14 * kHour + 0.75, {14, 0, 0}, 0},
+        {"a second past, from mid-second: 12 hours on",
          "UTC",
-         kMidnight + 14 * kHour - 0.5,
+         kMidnight + 14 * kHour + 1.2,
          {14, 0, 0},
-         1},
+         12 * kHour - 1.2},
         {"past January 2038", "UTC", kMidnightAfter2038 + 14 * kHour, {15, 30, 0}, 1.5 * kHour},
         {"local time zone", "Asia/Tokyo", kMidnight + 5 * kHour, {15, 30, 0}, 1.5 * kHour},
         // 01:00 CET; at 02:00 the clocks go forward to 03:00, so 03:30 is 1.5 hours away.
@@ -192,18 +199,25 @@ TEST(ReminderAbsolute, DelayUntilTheTimeOfDay) {
         SCOPED_TRACE(c.name);
         TimeZoneGuard zone(c.zone);
         testing_support::ManualEnvironment env(c.now);
-        Counter counter;
-        const auto reminder =
-            makeAbsolute(c.timeOfDay.hr, c.timeOfDay.min, c.timeOfDay.sec, counter);
+        std::vector<double> firedAt;
+        auto reminder = std::make_shared<Reminder>();
+        reminder->setReminder(
+            c.timeOfDay.hr, c.timeOfDay.min, c.timeOfDay.sec,
+            [&](platform::Timer&) { firedAt.push_back(env.clock.now()); }, false, false, true, true,
+            "absolute");
         EXPECT_TRUE(reminder->getValid());
-        EXPECT_EQ(delayOfNextTimer(env), c.delay);
+        ASSERT_TRUE(delayOfNextTimer(env).has_value());
+        // Instants near 2^31 s carry about a microsecond of rounding.
+        EXPECT_NEAR(*delayOfNextTimer(env), c.delay, 1e-5);
         EXPECT_EQ(remaining(*reminder), c.timeOfDay);
-        if (c.delay >= 1) {
-            env.advance(c.delay - 0.5);
-            EXPECT_EQ(counter.count(), 0);
+        if (c.delay > 0) {
+            env.advance(c.delay - std::min(c.delay / 2, 0.0005));
+            EXPECT_TRUE(firedAt.empty()) << "early";
         }
-        env.advance(c.delay >= 1 ? 0.5 : 0);
-        EXPECT_EQ(counter.count(), 1);
+        env.advance(c.delay);
+        ASSERT_EQ(firedAt.size(), 1u);
+        // It fell due with the clock at the typed time's exact instant, or at once.
+        EXPECT_NEAR(firedAt[0], c.now + c.delay, 1e-5);
         EXPECT_FALSE(reminder->getValid());
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/DateFormat.h"
 #include "support/LocaleGuard.h"
+#include "support/ScratchZoneFile.h"
 #include "support/TimeZoneGuard.h"
 
 #include <clocale>
@@ -13,6 +14,7 @@
 namespace {
 
 using testing_support::LocaleGuard;
+using testing_support::ScratchZoneFile;
 using testing_support::TimeZoneGuard;
 
 // Monday 2019-01-07 09:05:03 UTC.
@@ -206,6 +208,93 @@ TEST(ResolveTimeToday, DaylightSavingDays) {
             EXPECT_EQ(platform::formatDate(*resolved, "%d"), platform::formatDate(day, "%d"));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Sets or unsets an environment variable for the guard's lifetime.
+class EnvironmentGuard {
+  public:
+    EnvironmentGuard(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            previous_ = old;
+        }
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~EnvironmentGuard() {
+        if (previous_) {
+            ::setenv(name_, previous_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+        ::tzset();
+    }
+    EnvironmentGuard(const EnvironmentGuard&) = delete;
+    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+TEST(DateFormat, TheZoneFileIsTheOneTzNames) {
+    struct Case {
+        const char* tz;  // null: unset
+        const char* tzdir;
+        std::optional<std::string> file;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "/etc/localtime"},
+        {":/scratch/localtime", nullptr, "/scratch/localtime"},
+        {"/scratch/localtime", nullptr, "/scratch/localtime"},
+        {"Europe/Berlin", nullptr, "/usr/share/zoneinfo/Europe/Berlin"},
+        {":Europe/Berlin", "/usr/share/zoneinfo/", "/usr/share/zoneinfo//Europe/Berlin"},
+        {"EST5EDT", nullptr, "/usr/share/zoneinfo/EST5EDT"},  // a rule that is also a file
+        {"CET-1CEST,M3.5.0,M10.5.0/3", nullptr, std::nullopt},
+        {"Europe/Berlin", "/nonexistent", std::nullopt},
+        {"", nullptr, std::nullopt},
+        {":", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tz ? c.tz : "(unset)");
+        EnvironmentGuard tz("TZ", c.tz);
+        EnvironmentGuard tzdir("TZDIR", c.tzdir);
+        EXPECT_EQ(platform::timeZoneFile(), c.file);
+    }
+}
+
+// The trap: with TZ naming a zone file, tzset() keeps the zone it read while TZ's text stays the
+// same, so a replaced file is read again only by rereadTimeZone; the text of TZ is left as it was.
+TEST(DateFormat, AReplacedZoneFileNamedInTzIsReadAgain) {
+    for (const bool colon : {true, false}) {
+        SCOPED_TRACE(colon ? "TZ=:/path" : "TZ=/path");
+        ScratchZoneFile zone("Asia/Tokyo");
+        const std::string tz = (colon ? ":" : "") + zone.path();
+        ::setenv("TZ", tz.c_str(), 1);
+        ::tzset();
+        EXPECT_EQ(platform::formatDate(kMondayInJanuary, "%H:%M %Z"), "18:05 JST");
+        zone.replace("Europe/Berlin");
+        ::tzset();
+        EXPECT_EQ(platform::formatDate(kMondayInJanuary, "%H:%M %Z"), "18:05 JST")
+            << "tzset() read the file again by itself: the trap is gone";
+        platform::rereadTimeZone();
+        EXPECT_EQ(platform::formatDate(kMondayInJanuary, "%H:%M %Z"), "10:05 CET");
+        EXPECT_EQ(std::getenv("TZ"), tz);
+        // Nothing changed: the same zone.
+        platform::rereadTimeZone();
+        EXPECT_EQ(platform::formatDate(kMondayInJanuary, "%H:%M %Z"), "10:05 CET");
+    }
+    // A rule has no file: the zone stays.
+    TimeZoneGuard rule("JST-9");
+    platform::rereadTimeZone();
+    EXPECT_EQ(platform::formatDate(kMondayInJanuary, "%H:%M %Z"), "18:05 JST");
+    EXPECT_STREQ(std::getenv("TZ"), "JST-9");
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 #include "platform/Environment.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/DateFormat.h"
 #include "platform/Panels.h"
 #include "platform/RunLoop.h"
+#include "support/ScratchZoneFile.h"
 #include "support/TestDoubles.h"
 
 namespace {
@@ -49,6 +53,66 @@ TEST(Environment, AlertPanelGoesToThePresenterAndIsModalWhileOpen) {
     EXPECT_EQ(shown.defaultButton, "OK");
     EXPECT_EQ(shown.alternateButton, std::nullopt);
     EXPECT_EQ(shown.otherButton, "Delete");
+}
+
+}  // namespace
+
+namespace {
+
+// The change of the wall clock or the zone reaches the observers on a pass of its own: not
+// inside the code that reported it, not while a panel is open, once however often it was
+// reported, and only to observers still observing.
+TEST(Environment, DeliversAClockChangeOnceOnTheNextPassWithNoPanelOpen) {
+    testing_support::ManualEnvironment env(1'000.0);
+    std::vector<std::string> told;
+    const auto first = env.environment.observeClockChanges([&] { told.push_back("first"); });
+    auto dropped = env.environment.observeClockChanges([&] { told.push_back("dropped"); });
+    const auto second = platform::observeClockChanges([&] { told.push_back("second"); });
+    dropped.reset();
+
+    env.environment.clockChanged();
+    env.environment.clockChanged();
+    EXPECT_TRUE(told.empty()) << "delivered inside the code that reported it";
+    env.advance(0);
+    EXPECT_EQ(told, (std::vector<std::string>{"first", "second"}));
+
+    told.clear();
+    {
+        platform::RunLoop::ModalScope panel(env.runLoop());
+        env.environment.clockChanged();
+        env.advance(5);
+        EXPECT_TRUE(told.empty()) << "delivered while a panel was open";
+    }
+    env.advance(0);
+    EXPECT_EQ(told, (std::vector<std::string>{"first", "second"}));
+
+    // A change reported while the observers are being told is not lost: it is delivered again,
+    // after this delivery.
+    told.clear();
+    const auto again = platform::observeClockChanges([&] {
+        if (told.size() < 3) {
+            platform::Environment::current().clockChanged();
+        }
+        told.push_back("again");
+    });
+    env.sendClockChange();
+    EXPECT_EQ(told,
+              (std::vector<std::string>{"first", "second", "again", "first", "second", "again"}));
+}
+
+// On a change the zone is read again before anyone is told, also a zone file named in TZ (which
+// tzset() alone would not read again), so what observers format is in the new zone.
+TEST(Environment, ReadsTheZoneAgainBeforeTellingTheObservers) {
+    testing_support::ScratchZoneFile zone("Asia/Tokyo");
+    // Mon 2026-01-05 12:00:00 UTC.
+    testing_support::ManualEnvironment env(1767614400.0);
+    std::string shown;
+    const auto observer = platform::observeClockChanges(
+        [&] { shown = platform::formatDate(platform::now(), "%H:%M:%S %Z"); });
+    EXPECT_EQ(platform::formatDate(platform::now(), "%H:%M"), "21:00");
+    zone.replace("America/New_York");
+    env.sendClockChange();
+    EXPECT_EQ(shown, "07:00:00 EST");
 }
 
 }  // namespace

@@ -153,3 +153,65 @@ TEST(Timer, RepeatingFireDateIsTheNextPeriodInsideItsCallback) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new fire date on the wall clock: later, earlier, already past (at once, in the order of the
+// instants), and for a repeating timer a grid that starts again there.
+TEST(Timer, SetFireDateMovesTheNextFiringToAWallClockInstant) {
+    ManualEnvironment env(1'000'000.0);
+    std::vector<std::string> fired;
+    const auto record = [&](const char* name) {
+        return [&fired, name](Timer&) { fired.push_back(name); };
+    };
+    auto later = Timer::scheduledTimerWithTimeInterval(10, record("later"), {}, false);
+    auto sooner = Timer::scheduledTimerWithTimeInterval(10, record("sooner"), {}, false);
+    auto pastFirst = Timer::scheduledTimerWithTimeInterval(10, record("past-first"), {}, false);
+    auto pastSecond = Timer::scheduledTimerWithTimeInterval(10, record("past-second"), {}, false);
+    auto repeating = Timer::scheduledTimerWithTimeInterval(10, record("repeating"), {}, true);
+    // The wall clock is set apart from elapsed time: fire dates follow the wall clock.
+    env.clock.setNow(2'000'000.0);
+    later->setFireDate(2'000'030.0);
+    sooner->setFireDate(2'000'002.5);
+    pastSecond->setFireDate(1'999'990.0);
+    pastFirst->setFireDate(1'999'980.0);
+    repeating->setFireDate(2'000'005.0);
+    EXPECT_DOUBLE_EQ(later->fireDate(), 2'000'030.0);
+    EXPECT_DOUBLE_EQ(sooner->timeIntervalSinceNow(), 2.5);
+
+    env.advance(0);
+    EXPECT_EQ(fired, (std::vector<std::string>{"past-first", "past-second"}));
+    env.advance(2.5);
+    EXPECT_EQ(fired.back(), "sooner");
+    env.advance(2.5);
+    EXPECT_EQ(fired.back(), "repeating");
+    EXPECT_DOUBLE_EQ(repeating->fireDate(), 2'000'015.0) << "the grid starts at the new date";
+    env.advance(25);
+    EXPECT_EQ(fired, (std::vector<std::string>{"past-first", "past-second", "sooner", "repeating",
+                                               "repeating", "repeating", "later"}));
+
+    // An invalid timer stays as it was.
+    later->setFireDate(2'000'100.0);
+    EXPECT_FALSE(later->isValid());
+    EXPECT_DOUBLE_EQ(later->fireDate(), 2'000'030.0);
+    repeating->invalidate();
+}
+
+// Timers due at one instant keep the order they were scheduled in, whatever order they are
+// moved there in.
+TEST(Timer, SetFireDateKeepsTheOrderOfSchedulingAtOneInstant) {
+    ManualEnvironment env(1'000.0);
+    std::vector<int> fired;
+    std::vector<std::shared_ptr<Timer>> timers;
+    for (int i = 0; i < 4; ++i) {
+        timers.push_back(Timer::scheduledTimerWithTimeInterval(
+            5.0 + i, [&fired, i](Timer&) { fired.push_back(i); }, {}, false));
+    }
+    for (int i = 3; i >= 0; --i) {
+        timers[static_cast<std::size_t>(i)]->setFireDate(1'002.0);
+    }
+    env.advance(2);
+    EXPECT_EQ(fired, (std::vector<int>{0, 1, 2, 3}));
+}
+
+}  // namespace

@@ -57,3 +57,17 @@ void ManualEnvironment::jump(double seconds) {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+void ManualEnvironment::stepWallClock(double seconds) {
+    clock.setNow(clock.now() + seconds);
+    sendClockChange();
+}
+
+void ManualEnvironment::sendClockChange() {
+    environment.clockChanged();
+    advance(0);
+}
+
+}  // namespace testing_support

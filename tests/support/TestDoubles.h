@@ -53,6 +53,12 @@ class ManualEnvironment {
     void advance(double seconds);
     // Moves the clock in one jump (as a suspend does) and then fires what fell due.
     void jump(double seconds);
+    // Sets the wall clock on (or back) by `seconds`, as an NTP step or the user would, sends
+    // the platform's event and runs the next pass of the event loop, which delivers it (and
+    // fires what is due then). Elapsed time does not move.
+    void stepWallClock(double seconds);
+    // Sends the event alone (the zone changed) and runs the next pass.
+    void sendClockChange();
 
     platform::ManualClock clock;
     ScriptedPanels panels;

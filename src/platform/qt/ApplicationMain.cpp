@@ -16,6 +16,7 @@
 #include "platform/Environment.h"
 #include "platform/Image.h"
 #include "platform/Nib.h"
+#include "platform/qt/ClockChangeWatch.h"
 #include "platform/qt/DBusNotifier.h"
 #include "platform/qt/FormatNamedStyle.h"
 #include "platform/qt/PortalLogoutInhibitor.h"
@@ -76,6 +77,9 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
         }
     });
     environment.setLogoutInhibitor(&logoutInhibitor);
+    // A time of day and the clock follow the wall clock when it is set and the zone when it
+    // changes.
+    environment.setClockChangeSource(makeClockChangeWatch());
 
     const std::string& mainFile = description.mainInterfaceFile;
     const std::string cannotStart = description.name + " cannot start: ";

@@ -1,0 +1,174 @@
+// The real source of "the wall clock or the zone changed": its CLOCK_REALTIME timerfd, as the
+// kernel holds it, and what a cancelled read becomes (no test may set the machine's clock, so a
+// read that reports a set clock is played by a stand-in for the system calls); and its watch on
+// the zone file's directory, with a zone file of the test's own replaced by rename(2).
+#include "platform/qt/ClockChangeWatch.h"
+
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Environment.h"
+#include "support/RealEnvironment.h"
+#include "support/ScratchZoneFile.h"
+
+namespace {
+
+using platform::ClockChangeWatch;
+using testing_support::RealEnvironment;
+using testing_support::runEventLoopUntil;
+using testing_support::ScratchZoneFile;
+
+// The kernel's own account of a descriptor: /proc/self/fdinfo, "key: value" per line.
+std::map<std::string, std::string> fdinfo(int fd) {
+    std::map<std::string, std::string> fields;
+    std::ifstream in("/proc/self/fdinfo/" + std::to_string(fd));
+    for (std::string line; std::getline(in, line);) {
+        const auto colon = line.find(':');
+        if (colon != std::string::npos) {
+            const auto start = line.find_first_not_of(" \t", colon + 1);
+            fields[line.substr(0, colon)] = start == std::string::npos ? "" : line.substr(start);
+        }
+    }
+    return fields;
+}
+
+TEST(ClockChangeWatch, TheClockTimerIsOnTheWallClockAndCancelledWhenItIsSet) {
+    RealEnvironment env;
+    ClockChangeWatch watch(std::nullopt);
+    ASSERT_GE(watch.clockDescriptor(), 0);
+    const auto info = fdinfo(watch.clockDescriptor());
+    EXPECT_EQ(info.at("clockid"), std::to_string(CLOCK_REALTIME));
+    // TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, which the kernel takes for CLOCK_REALTIME only.
+    EXPECT_EQ(std::stoi(info.at("settime flags"), nullptr, 8),
+              TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET);
+    // Armed, for no time any reminder could name: "(seconds, nanoseconds)" from now.
+    const std::string value = info.at("it_value");
+    EXPECT_GT(std::stoll(value.substr(value.find('(') + 1)), 100LL * 365 * 86400) << value;
+    EXPECT_FALSE(watch.watchesZone());
+    // And left alone, it reports nothing.
+    runEventLoopUntil([] { return false; }, 200);
+    EXPECT_EQ(watch.changeCount(), 0u);
+}
+
+// A stand-in for the clock's system calls: the "timerfd" is an eventfd that the test makes
+// readable, and a read answers what the kernel answers for a clock that was set.
+struct FakeClockCalls {
+    static inline int fd = -1;
+    static inline int createdClock = -1;
+    static inline std::vector<int> settimeFlags;
+    static inline std::vector<itimerspec> settimeValues;
+    static inline int readError = ECANCELED;
+
+    static int create(int clockId, int flags) {
+        createdClock = clockId;
+        fd = ::eventfd(
+            0, (flags & TFD_NONBLOCK ? EFD_NONBLOCK : 0) | (flags & TFD_CLOEXEC ? EFD_CLOEXEC : 0));
+        return fd;
+    }
+    static int settime(int, int flags, const itimerspec* value, itimerspec*) {
+        settimeFlags.push_back(flags);
+        settimeValues.push_back(*value);
+        return 0;
+    }
+    static ssize_t read(int readFd, void* buffer, std::size_t size) {
+        const ssize_t got = ::read(readFd, buffer, size);  // drains the eventfd
+        if (got < 0) {
+            return got;
+        }
+        errno = readError;
+        return -1;
+    }
+    static void makeReadable() {
+        const std::uint64_t one = 1;
+        ASSERT_EQ(::write(fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    }
+};
+
+TEST(ClockChangeWatch, ACancelledReadIsOneChangeAndTheTimerIsArmedAgain) {
+    RealEnvironment env;
+    FakeClockCalls::settimeFlags.clear();
+    FakeClockCalls::settimeValues.clear();
+    auto source = std::make_unique<ClockChangeWatch>(
+        std::nullopt, ClockChangeWatch::SystemCalls{FakeClockCalls::create, FakeClockCalls::settime,
+                                                    FakeClockCalls::read});
+    ClockChangeWatch& watch = *source;
+    env.environment.setClockChangeSource(std::move(source));
+    int told = 0;
+    const auto observer = platform::observeClockChanges([&] { ++told; });
+    EXPECT_EQ(FakeClockCalls::createdClock, CLOCK_REALTIME);
+    ASSERT_EQ(FakeClockCalls::settimeFlags.size(), 1u);
+
+    FakeClockCalls::readError = ECANCELED;
+    FakeClockCalls::makeReadable();
+    runEventLoopUntil([&] { return told > 0; }, 5000);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(watch.changeCount(), 1u);
+    ASSERT_EQ(FakeClockCalls::settimeFlags.size(), 2u) << "not armed again";
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(FakeClockCalls::settimeFlags[i], TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET);
+        EXPECT_EQ(FakeClockCalls::settimeValues[i].it_value.tv_sec,
+                  std::numeric_limits<time_t>::max());
+        EXPECT_EQ(FakeClockCalls::settimeValues[i].it_interval.tv_sec, 0);
+    }
+
+    // Woken with nothing to read (EAGAIN): no change.
+    FakeClockCalls::readError = EAGAIN;
+    FakeClockCalls::makeReadable();
+    runEventLoopUntil([] { return false; }, 200);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(FakeClockCalls::settimeFlags.size(), 2u);
+    env.environment.setClockChangeSource(nullptr);
+}
+
+TEST(ClockChangeWatch, AZoneFileRenamedOverIsOneChangeAndOtherFilesAreNone) {
+    RealEnvironment env;
+    ScratchZoneFile zone("Asia/Tokyo");
+    ClockChangeWatch watch(zone.path());
+    ASSERT_TRUE(watch.watchesZone());
+    int told = 0;
+    watch.setChangeHandler([&] { ++told; });
+
+    // A file beside it comes and goes: not the zone.
+    const std::string other = zone.path() + "-other";
+    std::ofstream(other) << "x";
+    ::unlink(other.c_str());
+    runEventLoopUntil([] { return false; }, 200);
+    EXPECT_EQ(told, 0);
+
+    // The desktop's way: a new link renamed over the old one, seen on the directory though the
+    // old link's target never changes.
+    zone.replace("Europe/Berlin");
+    runEventLoopUntil([&] { return told > 0; }, 5000);
+    runEventLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(told, 1);
+    zone.replace("America/New_York");
+    runEventLoopUntil([&] { return told > 1; }, 5000);
+    EXPECT_EQ(told, 2);
+}
+
+TEST(ClockChangeWatch, AZoneThatCannotBeWatchedIsSaidAndTheClockStillIs) {
+    RealEnvironment env;
+    ::testing::internal::CaptureStderr();
+    ClockChangeWatch watch(std::string("/nonexistent-chimora-zones/localtime"));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(watch.watchesZone());
+    EXPECT_GE(watch.clockDescriptor(), 0);
+    EXPECT_NE(said.find("cannot watch /nonexistent-chimora-zones for a change of the time zone"),
+              std::string::npos)
+        << said;
+}
+
+}  // namespace
