@@ -7,6 +7,7 @@
 #include "platform/Fatal.h"
 #include "platform/RunLoop.h"
 #include "platform/Timer.h"
+#include "platform/WallClockTicker.h"
 
 namespace platform {
 
@@ -70,6 +71,8 @@ void Environment::clockChanged() {
 void Environment::deliverClockChange() {
     clockChangePending_ = false;
     rereadTimeZone();
+    // The next tick of every wall-clock ticker goes on the new clock's next whole second.
+    realignWallClockTickers();
     // Observers may begin or end observing while they are told: those told are the ones there
     // now, and one that ended meanwhile is not called.
     std::erase_if(clockChangeObservers_, [](const auto& observer) { return observer.expired(); });

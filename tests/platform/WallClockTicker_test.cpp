@@ -104,22 +104,23 @@ TEST(WallClockTicker, TheFirstTickIsOnTheFirstWholeSecondAtLeastThatLongFromNow)
 }
 
 // The wall clock set while a tick is pending: that tick still comes at the elapsed instant it
-// was placed for, which may now be off the second; the next is on it again. Realigned at once,
-// not even that one is off.
+// was placed for, which may now be off the second; the next is on it again. Reported as a
+// change of the wall clock, the ticks are realigned at once: not even that one is off.
 TEST(WallClockTicker, AfterTheWallClockIsSetTheTicksAreBackOnItsWholeSeconds) {
     const double settings[] = {0.613, -0.4, -5.25, 3600.5, -0.999, -86'400.75};
     for (const bool realign : {false, true}) {
         for (const double by : settings) {
-            SCOPED_TRACE((realign ? "realigned, set by " : "set by ") + std::to_string(by));
+            SCOPED_TRACE((realign ? "set and reported, by " : "set unreported, by ") + std::to_string(by));
             ManualEnvironment env(kMidSecond);
             Recorder recorder(env);
             recorder.start();
             env.advance(2.8);  // two ticks, then 0.17 s into the second
             ASSERT_EQ(recorder.ticks.size(), 2u);
 
-            env.clock.setNow(env.clock.now() + by);
             if (realign) {
-                platform::realignWallClockTickers();
+                env.stepWallClock(by);  // set, and reported as the platform reports it
+            } else {
+                env.clock.setNow(env.clock.now() + by);
             }
             env.advance(6.3);
 
