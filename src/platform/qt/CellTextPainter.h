@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <iterator>
 #include <optional>
 
 #include <QFont>
@@ -13,6 +14,35 @@ class QStyle;
 class QStyleOptionViewItem;
 
 namespace platform {
+
+// What CellTextPainter keeps between paints (declared before it, so that it can hold them).
+inline constexpr int kCellTextCharacterCount = 11;
+
+// One font's glyphs for CellTextPainter::kCharacters, from one layout of every pair of them.
+struct CellTextGlyphs {
+    QFont font;
+    bool usable = false;  // no pair is shaped differently from its two characters alone
+    QRawFont rawFont;
+    std::array<quint32, kCellTextCharacterCount> indexes{};
+    std::array<qreal, kCellTextCharacterCount> advances{};
+    qreal ascent = 0;
+    qreal height = 0;
+};
+
+// Where a cell's text goes, for cells alike in everything the style places text by.
+struct CellTextPlacement {
+    const QStyle* style = nullptr;
+    QFont font;
+    QSize cellSize;
+    int features = 0;
+    int displayAlignment = 0;
+    int decorationPosition = 0;
+    bool showDecorationSelected = false;
+    qreal widthKey = 0;  // the text's width, where it moves the text
+    // The results: the layout's top left from the cell's, and the width the text may take.
+    QPoint origin;
+    int availableWidth = 0;
+};
 
 // Draws the text of a table cell that shows a count of time, such as "01:09:12", from glyphs
 // laid out once per font. The style lays a cell's text out anew on every paint (itemizes,
@@ -34,33 +64,12 @@ class CellTextPainter {
 
     // The characters it draws.
     static constexpr char16_t kCharacters[] = u"0123456789:";
-    static constexpr int kCharacterCount = static_cast<int>(std::size(kCharacters)) - 1;
+    static constexpr int kCharacterCount = kCellTextCharacterCount;
+    static_assert(std::size(kCharacters) == kCharacterCount + 1);
 
   private:
-    // One font's glyphs for kCharacters, from one layout of every pair of them.
-    struct Glyphs {
-        QFont font;
-        bool usable = false;  // no pair is shaped differently from its two characters alone
-        QRawFont rawFont;
-        std::array<quint32, kCharacterCount> indexes{};
-        std::array<qreal, kCharacterCount> advances{};
-        qreal ascent = 0;
-        qreal height = 0;
-    };
-    // Where a cell's text goes, for cells alike in everything the style places text by.
-    struct Placement {
-        const QStyle* style = nullptr;
-        QFont font;
-        QSize cellSize;
-        int features = 0;
-        int displayAlignment = 0;
-        int decorationPosition = 0;
-        bool showDecorationSelected = false;
-        qreal widthKey = 0;  // the text's width, where it moves the text
-        // The results: the layout's top left from the cell's, and the width the text may take.
-        QPoint origin;
-        int availableWidth = 0;
-    };
+    using Glyphs = CellTextGlyphs;
+    using Placement = CellTextPlacement;
 
     const Glyphs& glyphsFor(const QFont& font) const;
     const Placement& placementFor(const QStyle* style, const QStyleOptionViewItem& option,
