@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bin=build/bin
 
 # The platform tests that are logic on a manual clock or pure functions.
-platform_filter='RunLoop.*:Timer.*:Environment.*:DateFormat*:ResolveTimeToday.*:IntValueOfText.*'
+platform_filter='RunLoop.*:Timer.*:Environment.*:DateFormat*:ResolveTimeToday.*:IntValueOfText.*:TiffDecoderTest.*'
 
 memcheck=(valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite
   --errors-for-leak-kinds=definite --error-exitcode=1 --num-callers=40

@@ -50,8 +50,8 @@ TEST(ImagePluginsTest, EachShippedImageLoadsAtMostItsOwnFormatsPlugin) {
     };
     const Case cases[] = {
         {"icons/chimora-48.png", {}},  // Qt reads PNG itself
-        {"RoveRavir.tiff", {"libqtiff.so"}},
-        {"images/Valid.svg", {"libqtiff.so", "libqsvg.so"}},
+        {"RoveRavir.tiff", {}},        // decoded without Qt's TIFF plugin and libtiff
+        {"images/Valid.svg", {"libqsvg.so"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resource);

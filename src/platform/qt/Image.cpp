@@ -1,10 +1,15 @@
 // Images from the resources or from files, decoded once and shared.
 #include "platform/Image.h"
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
@@ -12,6 +17,7 @@
 #include <QPixmap>
 
 #include "platform/Bundle.h"
+#include "platform/TiffDecoder.h"
 
 namespace platform {
 
@@ -34,21 +40,63 @@ QByteArray formatOf(const QString& path) {
     return suffix == u"tif" ? "tiff" : QByteArray();
 }
 
-// The image in the file at the absolute `path`, or null when the file does not decode.
-std::shared_ptr<const Image> decode(const QString& path, std::string name) {
+// The picture in a TIFF file of the plain kinds the resources ship, decoded here: Qt's TIFF
+// plugin maps libtiff and the seven codec libraries it links (about a megabyte resident) for
+// one small picture. Null for any other file, which Qt's reader then reads.
+QImage decodePlainTiff(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    const std::optional<TiffPicture> picture = decodeTiff(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      static_cast<std::size_t>(bytes.size())));
+    if (!picture) {
+        return {};
+    }
+    const QImage::Format format = picture->alpha == TiffPicture::Alpha::none
+                                      ? QImage::Format_RGB888
+                                      : QImage::Format_RGBA8888_Premultiplied;
+    QImage image(picture->width, picture->height, format);
+    if (image.isNull()) {
+        return {};
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(picture->width) *
+                                 static_cast<std::size_t>(picture->samplesPerPixel());
+    for (int y = 0; y < picture->height; ++y) {
+        std::memcpy(image.scanLine(y),
+                    picture->samples.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
+    }
+    return image;
+}
+
+// The image in the file at `path`, read as `named` (empty: told by its contents), and the
+// format it was read as; a null image when the file does not decode.
+std::pair<QImage, QByteArray> read(const QString& path, const QByteArray& named) {
+    if (named == "tiff") {
+        if (QImage image = decodePlainTiff(path); !image.isNull()) {
+            return {std::move(image), named};
+        }
+    }
     QImageReader reader(path);
     // With its format named, the reader uses that format's handler alone (the built-in one for
     // PNG); otherwise it asks every image plugin first, loading each with its libraries.
-    if (const QByteArray named = formatOf(path); !named.isEmpty()) {
+    if (!named.isEmpty()) {
         reader.setFormat(named);
         reader.setAutoDetectImageFormat(false);
     }
     if (!reader.canRead()) {
-        return nullptr;
+        return {};
     }
-    const QByteArray format = reader.format();
+    QByteArray format = reader.format();
     // Decoding the whole image rejects a file whose header is fine but whose data is not.
-    const QImage image = reader.read();
+    return {reader.read(), std::move(format)};
+}
+
+// The image in the file at the absolute `path`, or null when the file does not decode.
+std::shared_ptr<const Image> decode(const QString& path, std::string name) {
+    const auto [image, format] = read(path, formatOf(path));
     if (image.isNull()) {
         return nullptr;
     }
@@ -64,9 +112,7 @@ std::shared_ptr<const Image> decode(const QString& path, std::string name) {
     const QString doubled =
         file.dir().filePath(file.completeBaseName() + QStringLiteral("@2x.") + file.suffix());
     if (doubled != path && QFileInfo(doubled).isFile()) {
-        QImageReader reader2x(doubled, format);
-        reader2x.setAutoDetectImageFormat(false);
-        if (const QImage image2x = reader2x.read(); !image2x.isNull()) {
+        if (const QImage image2x = read(doubled, format).first; !image2x.isNull()) {
             icon->addPixmap(QPixmap::fromImage(image2x));
         }
     }

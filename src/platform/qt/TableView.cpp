@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include "platform/Image.h"
+#include "platform/qt/CellTextPainter.h"
 
 namespace platform {
 
@@ -330,7 +331,10 @@ class CenteredImageDelegate final : public QStyledItemDelegate {
         if (!isImageColumn_(index.column()) ||
             !(opt.features & QStyleOptionViewItem::HasDecoration) ||
             (opt.features & QStyleOptionViewItem::HasDisplay)) {
-            QStyledItemDelegate::paint(painter, option, index);
+            // A time's text is drawn from glyphs laid out once; any other cell by the style.
+            if (!cellText_.paint(painter, opt)) {
+                QStyledItemDelegate::paint(painter, option, index);
+            }
             return;
         }
         const QIcon icon = opt.icon;
@@ -348,6 +352,7 @@ class CenteredImageDelegate final : public QStyledItemDelegate {
 
     PaintedCells& painted_;
     const std::function<bool(int column)> isImageColumn_;
+    const CellTextPainter cellText_;
 };
 
 }  // namespace
