@@ -69,7 +69,7 @@ read_mirrors() {
     [ -f "$f" ] || continue
     # Stanzas are separated by blank lines.
     while IFS= read -r line || [ -n "$line" ]; do
-      line=${line%%#*}
+      [[ $line =~ ^[[:space:]]*# ]] && continue
       if [[ -z ${line//[[:space:]]/} ]]; then
         # shellcheck disable=SC2086
         [ -n "$uris" ] && take "$types" ${uris%% *} $suites
