@@ -29,6 +29,10 @@ case $suite in *[!a-z]* | '') echo "not a release name: $suite" >&2; exit 2 ;; e
 
 base=$project/.release-roots
 root=$base/$suite
+# One run at a time per root: a second would remove the first one's root under it.
+mkdir -p "$base"
+exec 9>"$base/$suite.lock"
+flock -n 9 || { echo "another test-release.sh run is using $root" >&2; exit 1; }
 
 timings=()
 stage() {
@@ -123,7 +127,6 @@ trap finish EXIT
 trap 'exit 130' INT TERM HUP
 
 make_root() {
-  mkdir -p "$base"
   remove_root
   debootstrap --variant=minbase "$suite" "$root" "$mirror"
   # Updates and security fixes, as an installed system of the release has them.
@@ -157,7 +160,7 @@ copy_tree() {
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c 'cd /root/chimora && "$@"' in-root "$@" </dev/null
+    bash -c 'cd /root/chimora && "$@"' in-root "$@" </dev/null 9>&-
 }
 
 install_again_installs_nothing() {
