@@ -163,6 +163,16 @@ in_root() {
     bash -c 'cd /root/chimora && "$@"' in-root "$@" </dev/null 9>&-
 }
 
+# The same in a network namespace of its own, with only a loopback device: the X servers and
+# buses the suite starts listen on abstract sockets, which belong to the network namespace, so
+# they would otherwise share this machine's and fail on a display number in use here. The
+# suite needs no network.
+in_root_offline() {
+  export root
+  export -f in_root
+  unshare --net -- bash -c 'ip link set lo up 2>/dev/null || true; in_root "$@"' offline "$@"
+}
+
 install_again_installs_nothing() {
   local out
   out=$(in_root bash scripts/install-deps.sh 2>&1)
@@ -180,4 +190,4 @@ mount_system
 stage "clone the tree" copy_tree
 stage "install-deps.sh" in_root bash scripts/install-deps.sh
 stage "install-deps.sh, again" install_again_installs_nothing
-stage "${command[*]}" in_root "${command[@]}"
+stage "${command[*]}" in_root_offline "${command[@]}"
