@@ -3,7 +3,8 @@
 # makes a fresh root of the release with debootstrap (from the Debian mirror this machine's apt
 # uses), puts a clean clone of the committed tree in it, and there, as root in a chroot, runs
 # scripts/install-deps.sh twice (the second run must install nothing) and then the command
-# (by default the README's test command, bash scripts/test.sh). Prints how long each stage took.
+# (by default the README's test command, bash scripts/test.sh), with no network: only the
+# package archive is reached, by install-deps.sh. Prints how long each stage took.
 #
 #   bash scripts/test-release.sh trixie                       # the whole suite on Debian 13
 #   bash scripts/test-release.sh --keep trixie bash -c '...'  # another command; keep the root
@@ -190,4 +191,6 @@ mount_system
 stage "clone the tree" copy_tree
 stage "install-deps.sh" in_root bash scripts/install-deps.sh
 stage "install-deps.sh, again" install_again_installs_nothing
-stage "${command[*]}" in_root_offline "${command[@]}"
+label="${command[*]}"
+label=${label%%$'\n'*}
+stage "${label:0:60}" in_root_offline "${command[@]}"
