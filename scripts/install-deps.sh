@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running Chimora needs.
-# Installs nothing when all of them are already present. Runs as root or through sudo.
+# Installs every Debian package that building, testing and running Chimora needs, on Debian 12
+# (bookworm) or 13 (trixie): the names below exist on both. Installs nothing when all of them
+# are already present, a virtual package counting as present when an installed package
+# provides it (libqt6opengl6-dev is qt6-base-dev's on 13). Runs as root or through sudo.
 set -euo pipefail
 
 packages=(
@@ -30,17 +32,29 @@ packages=(
   libxcb1-dev
   # benchmarks: the clock's phase is read from the window's DAMAGE reports
   libxcb-damage0-dev
-  # formatting check, sanitizers and fuzzing
-  clang-format clang libclang-rt-14-dev valgrind
+  # formatting check (one pinned version, the same layout on every release), sanitizers and fuzzing
+  clang-format-19 clang libclang-rt-dev valgrind
   # locales and time zones the tests and fuzz targets switch to
   locales tzdata
+  # the Debian 13 root that CI runs the suite in (scripts/test-release.sh)
+  debootstrap
 )
+
+# What is installed, and every name an installed package provides ("name (= version)" lists).
+declare -A present=()
+while read -r status name provides; do
+  [ "$status" = ii ] || [ "$status" = hi ] || continue
+  present[${name%%:*}]=1
+  provides=${provides//,/ }
+  for p in $provides; do
+    case $p in '('* | *')') continue ;; esac  # a version: "(= 6.8.2)"
+    present[$p]=1
+  done
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Provides}\n' 2>/dev/null)
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${present[$p]:-}" ] || missing+=("$p")
 done
 
 as_root() {

@@ -14,6 +14,8 @@ class Image {
   public:
     // The image `name` among the resources' images (name.svg, name.png or name.tiff under
     // images/). The same name always gives the same shared image; an unknown name gives null.
+    // SVG is drawn by Qt's SVG library itself, at any size, with no image plugin. An image that
+    // cannot be shown is named on standard error, with why, once.
     static std::shared_ptr<const Image> imageNamed(std::string_view name);
     // The image in the file at `path`; a relative path is looked up in the resources. Null when
     // the file is missing or unreadable. A picture file "name.png" may have a "name@2x.png" of

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -72,6 +73,19 @@ TEST_F(EditorTest, EndingAnEditKeepsTheFieldInRangeAndInStepWithItsSlider) {
     }
 }
 
+// Makes `window` the active window, as the user's click on it does, and waits until the
+// platform says it is (with a generous bound: a loaded machine may be slow to answer).
+bool activate(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isActiveWindow() && waited.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return window->isActiveWindow();
+}
+
 // Types into the focused field as the keyboard does.
 void type(QLineEdit* edit, const QString& text) {
     for (const QChar c : text) {
@@ -82,7 +96,7 @@ void type(QLineEdit* edit, const QString& text) {
 
 // The same rules through the real fields: the focus leaving an edited field, and Return.
 TEST_F(EditorTest, LeavingAnEditedFieldOrPressingReturnEndsItsEdit) {
-    QApplication::setActiveWindow(ui.mainWindow->widget());
+    ASSERT_TRUE(activate(ui.mainWindow->widget()));
     QLineEdit* hours = lineEdit(ui.hoursField);
     hours->setFocus();
     hours->selectAll();
@@ -126,7 +140,7 @@ TEST_F(EditorTest, AddAndReplaceEndAnEditInProgressFirst) {
     };
     platform::TextField* const fields[] = {ui.hoursField, ui.minutesField, ui.secondsField};
     platform::Slider* const sliders[] = {ui.hoursSlider, ui.minutesSlider, ui.secondsSlider};
-    QApplication::setActiveWindow(ui.mainWindow->widget());
+    ASSERT_TRUE(activate(ui.mainWindow->widget()));
     for (const bool replace : {false, true}) {
         for (const auto& c : fieldCases) {
             SCOPED_TRACE(std::string(replace ? "Replace, " : "Add, ") + c.name);

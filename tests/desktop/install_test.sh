@@ -34,15 +34,28 @@ check() {
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
 
+# The warnings and errors of `appstreamcli validate` or `validate-tree` (COMMAND PATH), one a
+# line ("warning: TAG"); nothing when it passes. Infos and pedantic remarks
+# pass. One warning passes too: the project has no web site on purpose, which AppStream 1.x
+# warns of (url-homepage-missing) and 0.16 does not check; the tag cannot be overridden on
+# both, since 0.16 refuses an override of a tag it does not know.
+appstream_problems() {
+  local report
+  report=$(appstreamcli "$1" --no-net --format=yaml "$2" 2>&1) || true
+  if ! grep -q '^Passed: ' <<<"$report"; then
+    echo "no report: $report"
+    return
+  fi
+  awk '/^- tag: / { tag = $3 }
+       /^  severity: (error|warning)$/ && tag != "url-homepage-missing" { print $2 ": " tag }' <<<"$report"
+}
+
 # --- 1. Validators ------------------------------------------------------------------------
 # desktop-file-validate exits 0 on mere warnings: any output counts as a failure.
 out=$(desktop-file-validate "$packaging/$id.desktop" 2>&1) || true
 if [ -z "$out" ]; then pass "desktop entry validates"; else fail "desktop-file-validate: $out"; fi
-if out=$(appstreamcli validate --no-net --explain "$packaging/$id.metainfo.xml" 2>&1); then
-  pass "metainfo validates"
-else
-  fail "appstreamcli validate: $out"
-fi
+out=$(appstream_problems validate "$packaging/$id.metainfo.xml")
+if [ -z "$out" ]; then pass "metainfo validates"; else fail "appstreamcli validate: $out"; fi
 # The project has no web site: a URL in the metainfo would point at nothing.
 if urls=$(grep -oE 'https?://[^<"]*' "$packaging/$id.metainfo.xml"); then
   fail "the metainfo names addresses that do not exist: $urls"
@@ -67,6 +80,8 @@ check_tree() {
     "share/icons/hicolor/scalable/apps/$id.svg"
     "share/icons/hicolor/48x48/apps/$id.png"
     "share/man/man1/chimora.1.gz"
+    "share/chimora/translations/chimora_de.qm"
+    "share/chimora/translations/chimora_fr.qm"
     "bin/chimora"
   )
   for f in "${expected[@]}"; do
@@ -99,7 +114,8 @@ check_tree() {
   grep -q "<id>$id</id>" "$root/share/metainfo/$id.metainfo.xml" || fail "$label: the metainfo's id is not $id"
   # AppStream's own check of the installed tree: the metainfo, its desktop entry and icon.
   local out
-  out=$(appstreamcli validate-tree --no-net --explain "$root" 2>&1) || fail "$label: appstreamcli validate-tree: $out"
+  out=$(appstream_problems validate-tree "$root")
+  [ -z "$out" ] || fail "$label: appstreamcli validate-tree: $out"
   [ "$failures" = "$before" ] && pass "$label: every file in its place"
   return 0
 }
@@ -232,11 +248,16 @@ if [ -n "$deb" ]; then
   [ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "deb: names a homepage that does not exist"
   [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "deb: no Description"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for p in qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins qt6-wayland; do
-    grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "deb: Depends lacks $p: $depends"
+  # What the program opens at run time, through the package that holds it on this system.
+  plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
+  for f in "$plugins/platforms/libqxcb.so" "$plugins/platforms/libqwayland-generic.so" \
+    "$plugins/imageformats/libqtiff.so" "$(ldconfig -p | awk '$1 == "libcanberra.so.0" {print $NF; exit}')"; do
+    p=$(dpkg-query -S "$(readlink -f "$f")" 2>/dev/null | head -n 1 | cut -d: -f1)
+    if [ -z "$p" ]; then fail "deb: no installed package holds $f"; continue; fi
+    grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "deb: Depends lacks $p (for $f): $depends"
   done
-  # dpkg-shlibdeps added the libraries the program links.
-  for p in libc6 libqt6widgets6; do
+  # dpkg-shlibdeps added the libraries the program links, the SVG library among them.
+  for p in libc6 libqt6widgets6 libqt6svg6; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "deb: Depends lacks $p (shlibdeps): $depends"
   done
   dpkg -x "$deb" "$work/deb"

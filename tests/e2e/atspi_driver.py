@@ -70,18 +70,22 @@ class App:
         return None
 
     def find(self, name, role=None, within=None, timeout=20.0):
+        """The control named `name`, of the pyatspi role `role` (e.g. pyatspi.ROLE_PUSH_BUTTON)
+        if given. Roles are compared as roles: the names a toolkit gives them change between
+        versions (a push button is "push button" to one Qt and "button" to a later one)."""
         base = within or self.root
 
         def probe():
             return pyatspi.findDescendant(
                 base, lambda o: o is not None and o.name == name
-                and (role is None or o.getRoleName() == role))
-        return wait_for("'%s'%s" % (name, " (" + role + ")" if role else ""), probe, timeout)
+                and (role is None or o.getRole() == role))
+        return wait_for("'%s'%s" % (name, " (%s)" % role_name(role) if role else ""), probe,
+                        timeout)
 
     def find_all(self, predicate, within=None):
         return pyatspi.findAllDescendants(within or self.root, predicate)
 
-    def press(self, name, role="push button", within=None):
+    def press(self, name, role=pyatspi.ROLE_PUSH_BUTTON, within=None):
         # An accessible object can be replaced between finding and using it (Qt makes new ones
         # as widgets change state); find it again then.
         for attempt in range(5):
@@ -119,9 +123,10 @@ class App:
         if self.session() != "wayland":
             self.key("ctrl+q")
             return
-        self.find("Quit", "menu item")
+        self.find("Quit", pyatspi.ROLE_MENU_ITEM)
         subprocess.Popen([sys.executable, os.path.abspath(__file__), "trigger", str(self.pid),
-                          "Quit", "menu item"], stdout=self.stderr, stderr=self.stderr)
+                          "Quit", str(int(pyatspi.ROLE_MENU_ITEM))],
+                         stdout=self.stderr, stderr=self.stderr)
 
     def key(self, keys):
         """Types a key combination into the main window with xdotool: unlike an AT-SPI action,
@@ -133,12 +138,12 @@ class App:
         subprocess.check_call(["xdotool", "key", "--clearmodifiers", keys])
 
     def set_text(self, name, text):
-        field = self.find(name, "text")
+        field = self.find(name, pyatspi.ROLE_TEXT)
         field.queryEditableText().setTextContents(text)
 
     def set_value(self, name, value):
         """Moves a slider as the user would: the program hears of it as a user's change."""
-        slider = self.find(name, "slider")
+        slider = self.find(name, pyatspi.ROLE_SLIDER)
         slider.queryValue().currentValue = float(value)
 
     def text_of(self, accessible):
@@ -149,14 +154,14 @@ class App:
             return accessible.name
 
     def alert(self, title, timeout=10.0):
-        return self.find(title, "alert", timeout=timeout)
+        return self.find(title, pyatspi.ROLE_ALERT, timeout=timeout)
 
     def alert_message(self, alert):
-        labels = self.find_all(lambda o: o.getRoleName() == "label", within=alert)
+        labels = self.find_all(lambda o: o.getRole() == pyatspi.ROLE_LABEL, within=alert)
         return [self.text_of(l) or l.name for l in labels]
 
     def table_rows(self, table_name="Reminders"):
-        table = self.find(table_name, "table")
+        table = self.find(table_name, pyatspi.ROLE_TABLE)
         t = table.queryTable()
         rows = []
         for r in range(t.nRows):
@@ -182,6 +187,11 @@ class App:
             self.proc.wait()
 
 
+def role_name(role):
+    """A role's name for messages, as this AT-SPI names it."""
+    return pyatspi.Atspi.role_get_name(role)
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -189,13 +199,14 @@ def check(condition, message):
 
 
 def trigger(pid, name, role):
-    """Does the first action of the program's control `name` and waits for it to return."""
+    """Does the first action of the program's control `name` of the pyatspi role `role` and
+    waits for it to return."""
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         if app is not None and app.get_process_id() == pid:
             control = pyatspi.findDescendant(
-                app, lambda o: o is not None and o.name == name and o.getRoleName() == role)
+                app, lambda o: o is not None and o.name == name and o.getRole() == role)
             try:
                 control.queryAction().doAction(0)
             except Exception:  # the program ended, or the call timed out waiting for a panel
@@ -204,4 +215,4 @@ def trigger(pid, name, role):
 
 
 if __name__ == "__main__" and len(sys.argv) == 5 and sys.argv[1] == "trigger":
-    trigger(int(sys.argv[2]), sys.argv[3], sys.argv[4])
+    trigger(int(sys.argv[2]), sys.argv[3], pyatspi.Role(int(sys.argv[4])))

@@ -16,6 +16,8 @@ import sys
 import threading
 import time
 
+import pyatspi
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_driver import App, Failure, check, wait_for  # noqa: E402
 from reminder_flow import add_relative  # noqa: E402
@@ -101,7 +103,7 @@ def main(exe, out):
     os.environ["SESSION_MANAGER"] = manager.address
     app = App(exe, out)
     try:
-        app.find("Chimora", "frame")
+        app.find("Chimora", pyatspi.ROLE_FRAME)
         manager.expect("registered")
         check(app.table_rows() == [], "the table starts empty")
 
@@ -117,7 +119,7 @@ def main(exe, out):
         check(restart and "-session" in restart[-1].split(),
               "the restart command Qt registers stays (%s)" % (restart[-1:] or "none"))
         time.sleep(1.0)
-        check(not app.find_all(lambda o: o.getRoleName() == "alert"), "no panel opened")
+        check(not app.find_all(lambda o: o.getRole() == pyatspi.ROLE_ALERT), "no panel opened")
         check(not sound_played(out), "and nothing beeped")
         # Another program cancelled the logout: the session goes on.
         manager.send("cancel")
@@ -134,7 +136,7 @@ def main(exe, out):
         check("interact-request" not in passed and line == "save-yourself-done success=1",
               "a logout that allows no interaction is answered at once (%s)" % line)
         time.sleep(1.0)
-        check(not app.find_all(lambda o: o.getRoleName() == "alert") and not sound_played(out),
+        check(not app.find_all(lambda o: o.getRole() == pyatspi.ROLE_ALERT) and not sound_played(out),
               "with no panel and no beep")
         manager.send("cancel")
 
@@ -153,7 +155,7 @@ def main(exe, out):
         check(line == "interact-done cancel=1", "answering No cancels the logout (%s)" % line)
         line, _ = manager.expect("save-yourself-done")
         check(app.running(), "the program goes on running")
-        app.find("Chimora", "frame")
+        app.find("Chimora", pyatspi.ROLE_FRAME)
         check(listed(app) == messages, "with its window and both reminders")
         time.sleep(1.0)
         check(app.running(), "and the ShutdownCancelled that followed changed nothing")

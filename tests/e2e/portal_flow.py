@@ -71,7 +71,7 @@ def click_row(app, message):
     """Clicks the row of `message` as a user would, so the table's click action loads it into
     the editor and enables Cancel and Delete."""
     def cell():
-        table = app.find("Reminders", "table").queryTable()
+        table = app.find("Reminders", pyatspi.ROLE_TABLE).queryTable()
         for r in range(table.nRows):
             for c in range(table.nColumns):
                 found = table.getAccessibleAt(r, c)
@@ -95,7 +95,7 @@ def main(exe, out):
     portal = PortalRecord(out)
     app = App(exe, out)
     try:
-        app.find("Chimora", "frame")
+        app.find("Chimora", pyatspi.ROLE_FRAME)
         time.sleep(1.0)
         check(portal.calls("Inhibit") == [], "nothing is inhibited while no reminder is pending")
 
@@ -105,8 +105,8 @@ def main(exe, out):
         check(True, "the first pending reminder inhibits logging out: %r" % first["reason"])
 
         # One that falls due in a few seconds, with neither beep nor panel.
-        app.press("No beep", "radio button")
-        app.press("No panel", "radio button")
+        app.press("No beep", pyatspi.ROLE_RADIO_BUTTON)
+        app.press("No panel", pyatspi.ROLE_RADIO_BUTTON)
         add_relative(app, "Stretch", 0, 0, 5)
         second = portal.wait_for_call("the second inhibition",
                                       is_inhibit("2 reminders are still pending"))
@@ -150,8 +150,8 @@ def main(exe, out):
         check(len(portal.calls("Inhibit")) == inhibits,
               "cancelling the last pending reminder releases the inhibition")
 
-        app.press("Beep", "radio button")
-        app.press("Show panel", "radio button")
+        app.press("Beep", pyatspi.ROLE_RADIO_BUTTON)
+        app.press("Show panel", pyatspi.ROLE_RADIO_BUTTON)
         add_relative(app, "Water the plants", 2, 0, 0)
         fourth = portal.wait_for_call(
             "a new inhibition", lambda c: is_inhibit("1 reminder is still pending")(c)

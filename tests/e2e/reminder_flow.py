@@ -6,6 +6,8 @@ import os
 import sys
 import time
 
+import pyatspi
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_driver import App, Failure, check, wait_for  # noqa: E402
 
@@ -14,7 +16,7 @@ MESSAGE = "<b>50%</b> %d &amp; %s"
 
 def add_relative(app, message, hours, minutes, seconds):
     app.set_text("Message", message)
-    app.press("Delay", "radio button")
+    app.press("Delay", pyatspi.ROLE_RADIO_BUTTON)
     app.set_text("Hours", "%02d" % hours)
     app.set_text("Minutes", "%02d" % minutes)
     app.set_text("Seconds", "%02d" % seconds)
@@ -26,7 +28,7 @@ def add_relative(app, message, hours, minutes, seconds):
 
 def cells_by_title(app, row):
     """A table row's cells as a screen reader reads them, by column title."""
-    table = app.find("Reminders", "table").queryTable()
+    table = app.find("Reminders", pyatspi.ROLE_TABLE).queryTable()
     cells = {}
     for c in range(table.nColumns):
         header = table.getColumnHeader(c)
@@ -36,7 +38,7 @@ def cells_by_title(app, row):
 
 
 def time_column(app, rows):
-    table = app.find("Reminders", "table").queryTable()
+    table = app.find("Reminders", pyatspi.ROLE_TABLE).queryTable()
     for c in range(table.nColumns):
         header = table.getColumnHeader(c)
         if header is not None and header.name == "Time":
@@ -47,7 +49,7 @@ def time_column(app, rows):
 def main(exe, out):
     app = App(exe, out)
     try:
-        app.find("Chimora", "frame")
+        app.find("Chimora", pyatspi.ROLE_FRAME)
         if app.session() == "wayland":
             check(app.toolkit_plugins() == {"libqwayland"},
                   "the program is a native Wayland client (%s)" % app.toolkit_plugins())

@@ -6,6 +6,8 @@ import subprocess
 import sys
 import time
 
+import pyatspi
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_driver import App, Failure, wait_for  # noqa: E402
 
@@ -13,14 +15,14 @@ from atspi_driver import App, Failure, wait_for  # noqa: E402
 def add(app, message, hours, minutes, seconds, relative, repeats=False, beep=True, panel=True):
     app.set_text("Message", message)
     if relative:
-        app.press("Delay", "radio button")
-        app.press("Repeats" if repeats else "Once", "radio button")
+        app.press("Delay", pyatspi.ROLE_RADIO_BUTTON)
+        app.press("Repeats" if repeats else "Once", pyatspi.ROLE_RADIO_BUTTON)
     else:
         # "Once" first: a time of day cannot be picked while "Repeats" is.
-        app.press("Once", "radio button")
-        app.press("Time of day", "radio button")
-    app.press("Beep" if beep else "No beep", "radio button")
-    app.press("Show panel" if panel else "No panel", "radio button")
+        app.press("Once", pyatspi.ROLE_RADIO_BUTTON)
+        app.press("Time of day", pyatspi.ROLE_RADIO_BUTTON)
+    app.press("Beep" if beep else "No beep", pyatspi.ROLE_RADIO_BUTTON)
+    app.press("Show panel" if panel else "No panel", pyatspi.ROLE_RADIO_BUTTON)
     app.set_value("Hours slider", hours)
     app.set_value("Minutes slider", minutes)
     app.set_value("Seconds slider", seconds)
@@ -33,7 +35,7 @@ def add(app, message, hours, minutes, seconds, relative, repeats=False, beep=Tru
 def main(exe, out):
     app = App(exe, out)
     try:
-        app.find("Chimora", "frame")
+        app.find("Chimora", pyatspi.ROLE_FRAME)
         add(app, "Stand up and stretch", 0, 45, 0, relative=True, repeats=True)
         add(app, "Team meeting in room 4", 14, 30, 0, relative=False)
         add(app, "Tea is ready", 0, 4, 0, relative=True, beep=True, panel=False)

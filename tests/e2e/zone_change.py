@@ -9,6 +9,8 @@ import os
 import sys
 import time
 
+import pyatspi
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_driver import App, check, Failure, wait_for  # noqa: E402
 
@@ -34,7 +36,7 @@ def main(exe, out):
     os.environ["TZ"] = ":" + link
     app = App(exe, out)
     try:
-        app.find("Chimora", "frame")
+        app.find("Chimora", pyatspi.ROLE_FRAME)
         # The time of day UTC's clock shows in a while: far enough for the steps below on a busy
         # machine, and an hour further in the zone it is set in.
         named = int(time.time()) + 12

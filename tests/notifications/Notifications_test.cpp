@@ -7,12 +7,10 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -115,24 +113,24 @@ class Dunst {
 
     int displayed() const { return dunstctl({"count", "displayed"}).trimmed().toInt(); }
 
-    // The notifications closed so far, newest first: {summary, body} of each.
+    // The notifications closed so far, newest first: {summary, body} of each. Asked of the
+    // server over the bus (what `dunstctl history` asks, through busctl, which not every
+    // system has).
     std::vector<std::pair<std::string, std::string>> history() const {
         std::vector<std::pair<std::string, std::string>> closed;
-        const QJsonDocument json = QJsonDocument::fromJson(dunstctl({"history"}));
-        const QJsonArray lists = json.object().value(QStringLiteral("data")).toArray();
-        if (lists.isEmpty()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kServiceName, QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.dunstproject.cmd0"), QStringLiteral("NotificationListHistory"));
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            ADD_FAILURE() << "the server's history: " << reply.errorMessage().toStdString();
             return closed;
         }
-        for (const QJsonValue& entry : lists.at(0).toArray()) {
-            const auto field = [&](const char* name) {
-                return entry.toObject()
-                    .value(QLatin1String(name))
-                    .toObject()
-                    .value(QStringLiteral("data"))
-                    .toString()
-                    .toStdString();
-            };
-            closed.emplace_back(field("summary"), field("body"));
+        // An array of dictionaries, one per notification, each field a variant.
+        const auto entries = qdbus_cast<QList<QVariantMap>>(reply.arguments().at(0));
+        for (const QVariantMap& entry : entries) {
+            closed.emplace_back(entry.value(QStringLiteral("summary")).toString().toStdString(),
+                                entry.value(QStringLiteral("body")).toString().toStdString());
         }
         return closed;
     }

@@ -1,5 +1,6 @@
 // What start-up reads must not load image plugins it does not need: Qt's image reader, asked
 // for a file without its format named, loads every plugin with its libraries to ask each one.
+// The program's own SVG artwork needs no plugin at all, and one that is missing is named.
 // Each test runs in a process of its own (ctest), so nothing before it has loaded a plugin.
 #include <set>
 #include <string>
@@ -13,11 +14,13 @@
 #include <QPixmapCache>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "platform/Image.h"
 #include "platform/qt/FormatNamedStyle.h"
+#include "support/CapturedStderr.h"
 
 namespace {
 
@@ -51,7 +54,7 @@ TEST(ImagePluginsTest, EachShippedImageLoadsAtMostItsOwnFormatsPlugin) {
     const Case cases[] = {
         {"icons/chimora-48.png", {}},  // Qt reads PNG itself
         {"RoveRavir.tiff", {}},        // decoded without Qt's TIFF plugin and libtiff
-        {"images/Valid.svg", {"libqsvg.so"}},
+        {"images/Valid.svg", {}},      // drawn by the SVG library the program links
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resource);
@@ -99,6 +102,44 @@ TEST(ImagePluginsTest, AGroupBoxPaintedUnderTheStyleLoadsNoPluginAndLooksTheSame
     QApplication::setStyle("Fusion");
     QPixmapCache::clear();
     EXPECT_EQ(quiet, paintedGroupBox());
+}
+
+// As on a system without Qt's image-format and icon-engine plugins (Debian 13 without
+// qt6-svg-plugins and qt6-image-formats-plugins): the only plugin directory is an empty one.
+TEST(ImagePluginsTest, WithoutAnyImagePluginTheShippedImagesDrawAndAMissingReaderIsNamed) {
+    SKIP_IF_PLUGINS_ALREADY_LOADED();
+    const QStringList systemPaths = QCoreApplication::libraryPaths();
+    QTemporaryDir noPlugins;
+    QCoreApplication::setLibraryPaths({noPlugins.path()});
+    for (const char* name : {"Valid", "Expired", "RelativeTime", "AbsoluteTime", "RepeatOn",
+                             "RepeatOff", "SoundOn", "SoundOff", "PanelOn", "PanelOff"}) {
+        SCOPED_TRACE(name);
+        const auto image = platform::Image::imageNamed(name);
+        ASSERT_NE(image, nullptr);
+        // Drawn, not blank: a good part of the cell is the picture's.
+        const QImage drawn = image->icon().pixmap(18, 18).toImage();
+        ASSERT_FALSE(drawn.isNull());
+        int opaque = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                opaque += qAlpha(drawn.pixel(x, y)) > 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(opaque, drawn.width() * drawn.height() / 10);
+    }
+    // The shipped TIFF is of a kind the program decodes itself; a TIFF it leaves to Qt's
+    // plugin (Deflate-compressed) says which file and why.
+    EXPECT_NE(platform::Image::fromFile("RoveRavir.tiff"), nullptr);
+    const std::string said = testing_support::capturedStderr([] {
+        EXPECT_EQ(platform::Image::fromFile(CHIMORA_TEST_DATA_DIR "/tiff/rgb-deflate.tiff"),
+                  nullptr);
+    });
+    EXPECT_NE(said.find("rgb-deflate.tiff cannot be shown: this system's Qt has no reader for "
+                        "TIFF images"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(loadedImagePlugins(), std::set<std::string>{});
+    QCoreApplication::setLibraryPaths(systemPaths);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Controls.h"
+#include "support/CapturedStderr.h"
 
 namespace {
 
@@ -87,7 +88,14 @@ TEST_F(ImageTest, FromFileGivesNullForWhatIsNotAnImage) {
     const char* cases[] = {"truncated.png", "text.png", "empty.svg", "missing.png"};
     for (const char* file : cases) {
         SCOPED_TRACE(file);
-        EXPECT_EQ(Image::fromFile(imagePath(file).toStdString()), nullptr);
+        const std::string said = testing_support::capturedStderr(
+            [&] { EXPECT_EQ(Image::fromFile(imagePath(file).toStdString()), nullptr); });
+        // A file that is there but unreadable is named on standard error, never just blank.
+        if (QFileInfo::exists(imagePath(file))) {
+            EXPECT_NE(said.find(imagePath(file).toStdString() + " cannot be shown: "),
+                      std::string::npos)
+                << said;
+        }
     }
     EXPECT_EQ(Image::fromFile(""), nullptr);
     EXPECT_EQ(Image::fromFile(dir.path().toStdString()), nullptr);  // a directory
@@ -113,7 +121,11 @@ TEST_F(ImageTest, ImageNamedFindsEachFormatAndGivesTheSameImageEachTime) {
         EXPECT_EQ(Image::imageNamed(name), image);
     }
     EXPECT_EQ(Image::imageNamed("valid"), nullptr);  // names are case-sensitive
-    EXPECT_EQ(Image::imageNamed("Missing"), nullptr);
+    const std::string said =
+        testing_support::capturedStderr([] { EXPECT_EQ(Image::imageNamed("Missing"), nullptr); });
+    EXPECT_NE(said.find("the image Missing cannot be shown: there is no images/Missing.svg"),
+              std::string::npos)
+        << said;
     EXPECT_EQ(Image::imageNamed(""), nullptr);
     EXPECT_EQ(Image::imageNamed("../images/Valid"), nullptr);
 

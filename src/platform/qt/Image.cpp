@@ -2,19 +2,27 @@
 #include "platform/Image.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
-#include <utility>
+#include <tuple>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
 
 #include "platform/Bundle.h"
 #include "platform/TiffDecoder.h"
@@ -30,14 +38,126 @@ std::map<std::string, std::shared_ptr<const Image>, std::less<>>& namedImages() 
     return images;
 }
 
-// The format a file's name gives, for the formats the resources ship in; empty for others,
-// which are told by their contents.
+// Says once on standard error, for each file or name, why an image the program asked for
+// cannot be shown, so that a missing picture is never just a blank.
+void reportUnreadable(const QString& what, const QString& why) {
+    static std::set<QString> reported;
+    if (reported.insert(what).second) {
+        std::fprintf(stderr, "chimora: the image %s cannot be shown: %s\n",
+                     what.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+}
+
+// An SVG picture drawn by Qt's SVG library, which the program links, at whatever size and
+// pixel ratio is asked: scalable, and needing neither the SVG image-format plugin nor the SVG
+// icon engine (which a system may lack: Debian 13 ships them apart from the library). Each
+// size drawn is kept, so a table repainting its cells draws each picture once per size.
+class SvgIconEngine final : public QIconEngine {
+  public:
+    explicit SvgIconEngine(std::shared_ptr<QSvgRenderer> renderer)
+        : renderer_(std::move(renderer)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio =
+            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : qreal(1);
+        const QSize size = actualSize(rect.size(), mode, state);
+        // Centred in the rectangle at its own aspect ratio, drawn at the device's pixels.
+        QRect target(QPoint(), size);
+        target.moveCenter(rect.center());
+        painter->drawPixmap(target, drawn((QSizeF(size) * ratio).toSize(), mode));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const QSize natural = renderer_->defaultSize();
+        return natural.isEmpty() ? size : natural.scaled(size, Qt::KeepAspectRatio);
+    }
+
+    // `size` is in the device's pixels: QIcon::pixmap asks for its logical size times the pixel
+    // ratio (through QIconEngine::scaledPixmap, which each Qt 6 calls with its own convention)
+    // and sets the ratio itself.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return drawn(actualSize(size, mode, state), mode);
+    }
+
+    // The picture's own size, at which it is drawn by default.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        const QSize natural = renderer_->defaultSize();
+        return natural.isEmpty() ? QList<QSize>() : QList<QSize>{natural};
+    }
+
+    QString key() const override { return QStringLiteral("ChimoraSvgIconEngine"); }
+    QIconEngine* clone() const override { return new SvgIconEngine(renderer_); }
+    bool isNull() override { return !renderer_->isValid(); }
+
+  private:
+    // The picture drawn into `pixels`, at a pixel ratio of 1.
+    QPixmap drawn(const QSize& pixels, QIcon::Mode mode) {
+        if (pixels.isEmpty()) {
+            return {};
+        }
+        const auto key = std::make_tuple(pixels.width(), pixels.height(), int(mode));
+        if (const auto found = drawn_.find(key); found != drawn_.end()) {
+            return found->second;
+        }
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            renderer_->render(&painter, QRectF(QPointF(), QSizeF(pixels)));
+        }
+        QPixmap pixmap = QPixmap::fromImage(std::move(image));
+        // Disabled or selected: as the style shows any icon in that state.
+        if (mode != QIcon::Normal && QApplication::style() != nullptr) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+        }
+        drawn_.emplace(key, pixmap);
+        return pixmap;
+    }
+
+    std::shared_ptr<QSvgRenderer> renderer_;
+    std::map<std::tuple<int, int, int>, QPixmap> drawn_;
+};
+
+bool isSvg(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"svg" || suffix == u"svgz";
+}
+
+// The format a file's name gives, for the raster formats the resources ship in; empty for
+// others, which are told by their contents.
 QByteArray formatOf(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"png" || suffix == u"svg" || suffix == u"tiff") {
+    if (suffix == u"png" || suffix == u"tiff") {
         return suffix.toLatin1();
     }
     return suffix == u"tif" ? "tiff" : QByteArray();
+}
+
+// Why `reader`, told to read `format`, could not read its file, in words that say what to do.
+QString whyUnreadable(const QImageReader& reader, const QByteArray& format) {
+    if (reader.error() == QImageReader::UnsupportedFormatError && !format.isEmpty() &&
+        !QImageReader::supportedImageFormats().contains(format)) {
+        return QStringLiteral(
+                   "this system's Qt has no reader for %1 images (its image-format plugin, "
+                   "in Debian's qt6-image-formats-plugins, is not installed)")
+            .arg(QString::fromLatin1(format.toUpper()));
+    }
+    return reader.errorString();
+}
+
+// The image in the SVG file at the absolute `path`, or null when it is not a valid SVG.
+std::shared_ptr<const Image> decodeSvg(const QString& path, std::string name) {
+    auto renderer = std::make_shared<QSvgRenderer>(path);
+    if (!renderer->isValid()) {
+        reportUnreadable(path, QStringLiteral("it is missing or not a valid SVG picture"));
+        return nullptr;
+    }
+    return std::make_shared<const Image>(
+        std::make_unique<QIcon>(new SvgIconEngine(std::move(renderer))), std::move(name));
 }
 
 // The picture in a TIFF file of the plain kinds the resources ship, decoded here: Qt's TIFF
@@ -71,39 +191,30 @@ QImage decodePlainTiff(const QString& path) {
     return image;
 }
 
-// The image in the file at `path`, read as `named` (empty: told by its contents), and the
-// format it was read as; a null image when the file does not decode.
-std::pair<QImage, QByteArray> read(const QString& path, const QByteArray& named) {
-    if (named == "tiff") {
-        if (QImage image = decodePlainTiff(path); !image.isNull()) {
-            return {std::move(image), named};
-        }
-    }
-    QImageReader reader(path);
-    // With its format named, the reader uses that format's handler alone (the built-in one for
-    // PNG); otherwise it asks every image plugin first, loading each with its libraries.
-    if (!named.isEmpty()) {
-        reader.setFormat(named);
-        reader.setAutoDetectImageFormat(false);
-    }
-    if (!reader.canRead()) {
-        return {};
-    }
-    QByteArray format = reader.format();
-    // Decoding the whole image rejects a file whose header is fine but whose data is not.
-    return {reader.read(), std::move(format)};
-}
-
-// The image in the file at the absolute `path`, or null when the file does not decode.
+// The image in the file at the absolute `path`, or null (said on standard error) when the file
+// does not decode.
 std::shared_ptr<const Image> decode(const QString& path, std::string name) {
-    const auto [image, format] = read(path, formatOf(path));
-    if (image.isNull()) {
-        return nullptr;
+    if (isSvg(path)) {
+        return decodeSvg(path, std::move(name));
     }
-    // SVG stays scalable through Qt's SVG icon engine; other formats keep their pixels, so the
-    // image no longer depends on the file.
-    if (format == "svg" || format == "svgz") {
-        return std::make_shared<const Image>(std::make_unique<QIcon>(path), std::move(name));
+    const QByteArray named = formatOf(path);
+    QImage image = named == "tiff" ? decodePlainTiff(path) : QImage();
+    QByteArray format = named;
+    if (image.isNull()) {
+        QImageReader reader(path);
+        // With its format named, the reader uses that format's handler alone (the built-in one
+        // for PNG); otherwise it asks every image plugin first, loading each with its libraries.
+        if (!named.isEmpty()) {
+            reader.setFormat(named);
+            reader.setAutoDetectImageFormat(false);
+        }
+        // Decoding the whole image rejects a file whose header is fine but whose data is not.
+        image = reader.canRead() ? reader.read() : QImage();
+        if (image.isNull()) {
+            reportUnreadable(path, whyUnreadable(reader, named));
+            return nullptr;
+        }
+        format = reader.format();
     }
     auto icon = std::make_unique<QIcon>(QPixmap::fromImage(image));
     // Beside "name.png" a "name@2x.png" of twice the size, if any, is what a screen scaled by 2
@@ -112,7 +223,9 @@ std::shared_ptr<const Image> decode(const QString& path, std::string name) {
     const QString doubled =
         file.dir().filePath(file.completeBaseName() + QStringLiteral("@2x.") + file.suffix());
     if (doubled != path && QFileInfo(doubled).isFile()) {
-        if (const QImage image2x = read(doubled, format).first; !image2x.isNull()) {
+        QImageReader reader2x(doubled, format);
+        reader2x.setAutoDetectImageFormat(false);
+        if (const QImage image2x = reader2x.read(); !image2x.isNull()) {
             icon->addPixmap(QPixmap::fromImage(image2x));
         }
     }
@@ -140,14 +253,22 @@ std::shared_ptr<const Image> Image::imageNamed(std::string_view name) {
     if (!isPlainName(name)) {
         return nullptr;
     }
+    bool anyFile = false;
     for (const char* extension : {".svg", ".png", ".tiff"}) {
         const std::string resource = "images/" + std::string(name) + extension;
         if (const std::optional<std::string> path = Bundle::pathForResource(resource)) {
+            anyFile = true;
             if (auto image = decode(QString::fromStdString(*path), std::string(name))) {
                 images.emplace(std::string(name), image);
                 return image;
             }
         }
+    }
+    // An unreadable file has been reported by its path; a name without any, here.
+    if (!anyFile) {
+        const QString qname = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        reportUnreadable(qname, QStringLiteral("there is no images/%1.svg, .png or .tiff in %2")
+                                    .arg(qname, QString::fromStdString(Bundle::resourcePath())));
     }
     return nullptr;
 }
@@ -160,6 +281,8 @@ std::shared_ptr<const Image> Image::fromFile(const std::string& path) {
     if (QDir::isRelativePath(absolute)) {
         const std::optional<std::string> resource = Bundle::pathForResource(path);
         if (!resource) {
+            reportUnreadable(absolute, QStringLiteral("it is not in %1")
+                                           .arg(QString::fromStdString(Bundle::resourcePath())));
             return nullptr;
         }
         absolute = QString::fromStdString(*resource);

@@ -35,6 +35,7 @@
 #include "platform/Bundle.h"
 #include "platform/Controls.h"
 #include "platform/Fatal.h"
+#include "platform/Image.h"
 #include "ui_MainWindow.h"
 
 namespace platform {
@@ -213,8 +214,10 @@ QObject* findNamed(QWidget* topLevel, const std::string& name) {
 // - it translates a file's strings but not its string lists, such as a table's column titles:
 //   each list the file does not mark notr is translated in the file's context (its <class>), as
 //   its strings are;
-// - it reads a label's picture at one pixel per point, which a screen scaled by 2 shows
-//   blurred: a picture from a scalable (SVG) file is drawn again at the screen's pixel ratio.
+// - it reads a label's picture through Qt's image plugins, at one pixel per point: a picture
+//   from a scalable (SVG) file is drawn again, by the SVG library the program links, at the
+//   screen's pixel ratio (sharp on a screen scaled by 2, and there even on a system without
+//   the SVG image plugin).
 void completeFromFile(const QByteArray& contents, QWidget* topLevel, const QDir& directory) {
     QXmlStreamReader xml(contents);
     QByteArray context;
@@ -259,11 +262,16 @@ void completeFromFile(const QByteArray& contents, QWidget* topLevel, const QDir&
                    !owners.isEmpty()) {
             const QString file = xml.readElementText();
             auto* label = qobject_cast<QLabel*>(findNamed(topLevel, toStd(owners.last())));
-            if (label && !label->pixmap().isNull() &&
+            if (label &&
                 (file.endsWith(QLatin1String(".svg")) || file.endsWith(QLatin1String(".svgz")))) {
-                const QIcon icon(directory.absoluteFilePath(file));
-                label->setPixmap(icon.pixmap(label->pixmap().deviceIndependentSize().toSize(),
-                                             label->devicePixelRatioF()));
+                const auto picture = Image::fromFile(toStd(directory.absoluteFilePath(file)));
+                if (picture) {
+                    // At the size the loader gave it, or else the picture's own.
+                    const QSize size = !label->pixmap().isNull()
+                                           ? label->pixmap().deviceIndependentSize().toSize()
+                                           : picture->icon().availableSizes().value(0);
+                    label->setPixmap(picture->icon().pixmap(size, label->devicePixelRatioF()));
+                }
             }
         }
     }
