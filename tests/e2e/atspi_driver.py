@@ -13,7 +13,12 @@ class Failure(Exception):
     pass
 
 
-def wait_for(what, probe, timeout=10.0, interval=0.1):
+# How long a wait for something the program does may last before it counts as never: generous,
+# as a loaded machine, and the sanitizers, slow the program and every question to it.
+PATIENCE = 60.0
+
+
+def wait_for(what, probe, timeout=PATIENCE, interval=0.1):
     end = time.monotonic() + timeout
     while True:
         value = probe()
@@ -36,12 +41,11 @@ class App:
         # before any program starts; here the first question to the registry starts them, and
         # it is asked before the program starts, so the program never registers with a registry
         # still starting on a loaded machine.
-        wait_for("the accessibility registry", self._registry_answers, timeout=60)
+        wait_for("the accessibility registry", self._registry_answers)
         self.proc = subprocess.Popen([exe], stdout=self.stderr, stderr=self.stderr, env=env)
         self.pid = self.proc.pid
         try:
-            self.root = wait_for("the program on the accessibility bus", self._find_root,
-                                 timeout=60)
+            self.root = wait_for("the program on the accessibility bus", self._find_root)
         except Failure as failure:
             # Say what became of the program, so that a failure here can be told apart.
             code = self.proc.poll()
@@ -69,7 +73,7 @@ class App:
                 continue
         return None
 
-    def find(self, name, role=None, within=None, timeout=20.0):
+    def find(self, name, role=None, within=None, timeout=PATIENCE):
         base = within or self.root
 
         def probe():
@@ -148,7 +152,7 @@ class App:
         except NotImplementedError:
             return accessible.name
 
-    def alert(self, title, timeout=10.0):
+    def alert(self, title, timeout=PATIENCE):
         return self.find(title, "alert", timeout=timeout)
 
     def alert_message(self, alert):
@@ -170,7 +174,7 @@ class App:
     def running(self):
         return self.proc.poll() is None
 
-    def wait_exit(self, timeout=10.0):
+    def wait_exit(self, timeout=PATIENCE):
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
