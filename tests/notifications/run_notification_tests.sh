@@ -8,12 +8,6 @@ program=$1
 shift
 work=$(mktemp -d)
 
-display=""
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-
 cat >"$work/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -29,18 +23,24 @@ cat >"$work/bus.conf" <<CONF
 </busconfig>
 CONF
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# The X server picks a display number no other server holds, and says which once it accepts
+# clients; the bus says its address once it listens. Both are waited for as long as they run,
+# up to a minute: a loaded machine may take long to start them.
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/bus.address" \
   2> >(grep -v -e 'Failed to set fd limit' >&2) &
 bus=$!
 trap 'kill $bus $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && [ -s "$work/bus.address" ] && break
+deadline=$((SECONDS + 60))
+while ! { [ -s "$work/display" ] && [ -s "$work/bus.address" ]; } && [ "$SECONDS" -lt "$deadline" ] &&
+  kill -0 "$xvfb" "$bus" 2>/dev/null; do
   sleep 0.1
 done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+[ -s "$work/bus.address" ] || { echo "the session bus did not start"; exit 1; }
 
-export DISPLAY=$display
+export DISPLAY=:$(head -n1 "$work/display")
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$work/runtime
