@@ -143,9 +143,9 @@ start_xvfb() {
   [ -n "$xvfb_pid" ] && return
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
-  local i
-  for i in $(seq 100); do
-    [ -s "$work/display" ] && break
+  # It says its display once it accepts clients: waited for as long as it runs, up to a minute.
+  local deadline=$((SECONDS + 60))
+  while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$xvfb_pid" 2>/dev/null; do
     sleep 0.1
   done
   [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; return 1; }

@@ -63,6 +63,9 @@ class App:
             return False
 
     def _find_root(self):
+        # A program that has ended will never appear: say so at once rather than at the bound.
+        if self.proc.poll() is not None:
+            raise Failure("the program ended before it appeared on the accessibility bus")
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             child = desktop.getChildAtIndex(i)
