@@ -128,7 +128,8 @@ def main(exe, out):
         warning = app.alert("Chimora Warning")
         app.press("Quit", within=warning)
         code = app.wait_exit()
-        check(code == 0, "answering Quit ends the program with status 0")
+        check(code == 0, "answering Quit ends the program with status 0 (%d)%s"
+              % (code, "" if code == 0 else "; its output ends: %r" % app.log()[-3000:]))
     finally:
         app.kill()
 

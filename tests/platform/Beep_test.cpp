@@ -150,4 +150,44 @@ TEST(CanberraBeeperTest, WithoutTheThemeSoundTheBundledBeepPlays) {
     EXPECT_GE(played.samples.size(), kWholeBeep);
 }
 
+// A beeper destroyed while its sound still plays, as the program's is when the user quits at
+// once: destroying the context used to unload libcanberra's sound-system module while the
+// thread that played the beep was still returning through its code, which crashed the process.
+TEST(CanberraBeeperTest, ABeeperDestroyedWhileItPlaysLeavesTheProcessWhole) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    {
+        QFile asoundrc(home.filePath(".asoundrc"));
+        ASSERT_TRUE(asoundrc.open(QIODevice::WriteOnly));
+        asoundrc.write(("pcm.!default { type file slave.pcm \"null\" file \"" +
+                        home.filePath("out.raw").toStdString() + "\" format \"raw\" }\n")
+                           .c_str());
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string homePath = home.path().toStdString();
+        ::setenv("HOME", homePath.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("ALSA_CONFIG_PATH");
+        ::setenv("CANBERRA_DRIVER", "alsa", 1);
+        ::unsetenv("CANBERRA_DEVICE");
+        CanberraBeeper::Options options;
+        options.eventId.clear();  // the bundled sound: there on every machine
+        for (int i = 0; i < 20; ++i) {
+            CanberraBeeper beeper(options);
+            beeper.beep();
+        }
+        // Leaves by exit(), so that whatever is left of the sound system runs its course.
+        std::exit(0);
+    }
+    ASSERT_GT(child, 0) << "fork failed";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                : "exit status " + std::to_string(WEXITSTATUS(status)));
+}
+
 }  // namespace
