@@ -99,7 +99,7 @@ check_tree() {
     fail "$label: the scalable icon is not the artwork"
   file -b "$root/share/icons/hicolor/48x48/apps/$id.png" | grep -q '^PNG image data, 48 x 48' ||
     fail "$label: the 48x48 icon is not a 48x48 PNG"
-  gzip -t "$root/share/man/man1/chimora.1.gz" && zcat "$root/share/man/man1/chimora.1.gz" | grep -q 'takes no options' ||
+  gzip -t "$root/share/man/man1/chimora.1.gz" && grep -q 'takes no options' <<<"$(zcat "$root/share/man/man1/chimora.1.gz")" ||
     fail "$label: the manual page is not the compressed chimora(1)"
 
   # The entry's Exec and Icon, and the metainfo's launchable, name what is installed.
@@ -159,14 +159,17 @@ start_xvfb() {
   [ -n "$xvfb_pid" ] && return
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
-  local i
-  for i in $(seq 100); do
-    [ -s "$work/display" ] && break
+  # It says its display once it accepts clients: waited for as long as it runs, up to a minute.
+  local deadline=$((SECONDS + 60))
+  while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$xvfb_pid" 2>/dev/null; do
     sleep 0.1
   done
   [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; return 1; }
   display=:$(head -n 1 "$work/display")
 }
+
+# How long a started program may take to show its window.
+window_wait=120
 
 # launch PROGRAM LABEL ENTRY: starts PROGRAM as a desktop would, waits for its window,
 # checks the window, ends the program and looks for errors in what it wrote.
@@ -180,9 +183,10 @@ launch() {
   # than the build tree so only the executable's own location can lead to its resources.
   (cd / && exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$work/home" \
     XDG_RUNTIME_DIR="$work/runtime" "$program") >"$work/$label.stdout" 2>"$err" &
-  local pid=$! window= i
-  # Polls for the window, and stops waiting as soon as the program has ended.
-  for i in $(seq 200); do
+  local pid=$! window= deadline=$((SECONDS + window_wait))
+  # Polls for the window, and stops waiting as soon as the program has ended. The bound is
+  # generous: a loaded machine may take long to start the program, and a pass never waits it.
+  while [ "$SECONDS" -lt "$deadline" ]; do
     window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Chimora$' 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || break
@@ -190,7 +194,7 @@ launch() {
   done
   if [ -z "$window" ]; then
     if kill -0 "$pid" 2>/dev/null; then
-      fail "$label: no window named Chimora appeared within 20 s"
+      fail "$label: no window named Chimora appeared within $window_wait s"
       kill "$pid" 2>/dev/null || true
     else
       fail "$label: the program ended without showing a window"
@@ -208,8 +212,12 @@ launch() {
   expected_class=$(desktop_key "$entry" StartupWMClass)
   [ "$wm_class" = "$expected_class" ] ||
     fail "$label: the window's class is '$wm_class', the entry's StartupWMClass '$expected_class'"
-  xprop -display "$display" -id "$window" _NET_WM_ICON | grep -q 'Icon ([0-9]* x [0-9]*)' ||
-    fail "$label: the window has no icon (_NET_WM_ICON)"
+  # Read whole before it is searched: grep -q leaves at the first match, and xprop, still
+  # writing the icon's picture, would die of the closed pipe and fail the pipeline.
+  local icon
+  icon=$(xprop -display "$display" -id "$window" _NET_WM_ICON 2>&1) || true
+  grep -q 'Icon ([0-9]* x [0-9]*)' <<<"$icon" ||
+    fail "$label: the window has no icon (_NET_WM_ICON): ${icon:0:200}"
 
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true

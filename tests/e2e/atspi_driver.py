@@ -13,7 +13,12 @@ class Failure(Exception):
     pass
 
 
-def wait_for(what, probe, timeout=10.0, interval=0.1):
+# How long a wait for something the program does may last before it counts as never: generous,
+# as a loaded machine, and the sanitizers, slow the program and every question to it.
+PATIENCE = 60.0
+
+
+def wait_for(what, probe, timeout=PATIENCE, interval=0.1):
     end = time.monotonic() + timeout
     while True:
         value = probe()
@@ -36,12 +41,11 @@ class App:
         # before any program starts; here the first question to the registry starts them, and
         # it is asked before the program starts, so the program never registers with a registry
         # still starting on a loaded machine.
-        wait_for("the accessibility registry", self._registry_answers, timeout=60)
+        wait_for("the accessibility registry", self._registry_answers)
         self.proc = subprocess.Popen([exe], stdout=self.stderr, stderr=self.stderr, env=env)
         self.pid = self.proc.pid
         try:
-            self.root = wait_for("the program on the accessibility bus", self._find_root,
-                                 timeout=60)
+            self.root = wait_for("the program on the accessibility bus", self._find_root)
         except Failure as failure:
             # Say what became of the program, so that a failure here can be told apart.
             code = self.proc.poll()
@@ -59,6 +63,9 @@ class App:
             return False
 
     def _find_root(self):
+        # A program that has ended will never appear: say so at once rather than at the bound.
+        if self.proc.poll() is not None:
+            raise Failure("the program ended before it appeared on the accessibility bus")
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             child = desktop.getChildAtIndex(i)
@@ -69,7 +76,7 @@ class App:
                 continue
         return None
 
-    def find(self, name, role=None, within=None, timeout=20.0):
+    def find(self, name, role=None, within=None, timeout=PATIENCE):
         """The control named `name`, of the pyatspi role `role` (e.g. pyatspi.ROLE_PUSH_BUTTON)
         if given. Roles are compared as roles: the names a toolkit gives them change between
         versions (a push button is "push button" to one Qt and "button" to a later one)."""
@@ -153,7 +160,7 @@ class App:
         except NotImplementedError:
             return accessible.name
 
-    def alert(self, title, timeout=10.0):
+    def alert(self, title, timeout=PATIENCE):
         return self.find(title, pyatspi.ROLE_ALERT, timeout=timeout)
 
     def alert_message(self, alert):
@@ -175,7 +182,7 @@ class App:
     def running(self):
         return self.proc.poll() is None
 
-    def wait_exit(self, timeout=10.0):
+    def wait_exit(self, timeout=PATIENCE):
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:

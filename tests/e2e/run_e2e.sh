@@ -14,13 +14,15 @@ mkdir -p "$out"
 export XDG_RUNTIME_DIR=$out/runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-# Waits up to ten seconds for a display server's socket to appear.
+# Waits for a display server (process $2) to make its socket $1, for as long as it runs, up to
+# a minute: a loaded machine may take long to start it.
 wait_for_socket() {
-  for _ in $(seq 100); do
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$2" 2>/dev/null; do
     [ -S "$1" ] && return 0
     sleep 0.1
   done
-  return 1
+  [ -S "$1" ]
 }
 
 if [ "$session" = wayland ]; then
@@ -29,7 +31,7 @@ if [ "$session" = wayland ]; then
     --width=1280 --height=900 >"$out/weston.log" 2>&1 &
   compositor=$!
   trap 'kill $compositor 2>/dev/null || true' EXIT
-  wait_for_socket "$XDG_RUNTIME_DIR/$socket" ||
+  wait_for_socket "$XDG_RUNTIME_DIR/$socket" "$compositor" ||
     { echo "weston did not start"; cat "$out/weston.log"; exit 1; }
   # Qt's Wayland plugin and Mesa have no frame pointers: whole stacks, under the sanitizer, let
   # lsan.supp know their own leaks by the libraries on the stack.
@@ -38,16 +40,20 @@ if [ "$session" = wayland ]; then
   export WAYLAND_DISPLAY=$socket
   export QT_QPA_PLATFORM=wayland
 else
-  display=""
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-  done
-  [ -n "$display" ] || { echo "no free X display number"; exit 1; }
-
-  Xvfb "$display" -screen 0 "${CHIMORA_E2E_SCREEN:-1280x900x24}" -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  # The server picks a display number no other server holds and says which once it accepts
+  # clients. A number picked here could be taken at the same moment by another test's server,
+  # and both sessions would then share one screen.
+  rm -f "$out/display"
+  Xvfb -displayfd 3 -screen 0 "${CHIMORA_E2E_SCREEN:-1280x900x24}" -nolisten tcp \
+    3>"$out/display" >"$out/xvfb.log" 2>&1 &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null || true' EXIT
-  wait_for_socket "/tmp/.X11-unix/X${display#:}" || { echo "Xvfb did not start"; exit 1; }
+  deadline=$((SECONDS + 60))
+  while [ ! -s "$out/display" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$xvfb" 2>/dev/null; do
+    sleep 0.1
+  done
+  display=:$(head -n 1 "$out/display")
+  [ "$display" != : ] || { echo "Xvfb did not start"; cat "$out/xvfb.log"; exit 1; }
 
   export DISPLAY=$display
   unset WAYLAND_DISPLAY

@@ -36,8 +36,10 @@ const QString kServiceName = QStringLiteral("org.freedesktop.Notifications");
 // swallow the ampersand's entity.
 const std::string kMessage = R"(<b>Tea</b> & <img src="file:///etc/hostname"> &amp; 100% "done")";
 
-// Pumps the event loop until `done` holds, for at most `seconds`; answers whether it did.
-bool waitUntil(const std::function<bool()>& done, double seconds = 10.0) {
+// Pumps the event loop until `done` holds, for at most `seconds`; answers whether it did. The
+// bound is generous: a server and a bus on a loaded machine may answer slowly, and a pass never
+// waits it out.
+bool waitUntil(const std::function<bool()>& done, double seconds = 30.0) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {

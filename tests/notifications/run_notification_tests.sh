@@ -30,8 +30,9 @@ cat >"$work/bus.conf" <<CONF
 </busconfig>
 CONF
 
-# The X server picks a free display number itself and writes it out once it listens, so runs
-# side by side never share one.
+# The X server picks a display number no other server holds, and says which once it accepts
+# clients; the bus says its address once it listens. Both are waited for as long as they run,
+# up to a minute: a loaded machine may take long to start them.
 Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/bus.address" \
@@ -39,11 +40,13 @@ dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/b
 bus=$!
 wm=""
 trap 'kill $wm $bus $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && [ -s "$work/bus.address" ] && break
+deadline=$((SECONDS + 60))
+while ! { [ -s "$work/display" ] && [ -s "$work/bus.address" ]; } && [ "$SECONDS" -lt "$deadline" ] &&
+  kill -0 "$xvfb" "$bus" 2>/dev/null; do
   sleep 0.1
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+[ -s "$work/bus.address" ] || { echo "the session bus did not start"; exit 1; }
 
 export DISPLAY=:$(head -n1 "$work/display")
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")

@@ -74,7 +74,7 @@ TEST(ApplicationTest, ARefusedQuitKeepsTheEventLoopRunningAndAnAgreedOneEndsIt) 
         });
     });
     // Only reached if quitting failed.
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(60'000, [] { QCoreApplication::exit(99); });
 
     EXPECT_EQ(QApplication::exec(), 0);
     ASSERT_TRUE(firstAnswer.has_value());

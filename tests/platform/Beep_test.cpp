@@ -2,7 +2,6 @@
 // default device is ALSA's `file` plugin, and looks at the samples written to the file.
 #include "platform/qt/QtBeep.h"
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,24 +35,34 @@ bool canberraMapped() {
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcanberra.so");
 }
 
-long fileSize(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+bool hasSound(const QByteArray& samples) {
+    for (const char byte : samples) {
+        if (byte != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
-// Waits until the capture file has data and has stopped growing, or a few seconds have gone:
-// libcanberra plays in a thread of its own after beep() returned.
-void waitForSound(const std::string& path) {
+QByteArray contents(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a test waits to hear: some sound, and at least `bytes` of it.
+struct Enough {
+    long bytes = 1;
+};
+
+// Waits until the capture file holds what the test waits to hear, for as long as a loaded
+// machine may take: libcanberra plays in a thread of its own after beep() returned, and the
+// file grows as the sound plays.
+void waitForSound(const std::string& path, Enough enough) {
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + seconds(5);
-    long last = -1;
-    auto stableSince = steady_clock::now();
+    const auto deadline = steady_clock::now() + seconds(30);
     while (steady_clock::now() < deadline) {
-        const long size = fileSize(path);
-        if (size != last) {
-            last = size;
-            stableSince = steady_clock::now();
-        } else if (size > 0 && steady_clock::now() - stableSince > milliseconds(400)) {
+        const QByteArray samples = contents(path);
+        if (samples.size() >= enough.bytes && hasSound(samples)) {
             return;
         }
         std::this_thread::sleep_for(milliseconds(20));
@@ -62,7 +71,7 @@ void waitForSound(const std::string& path) {
 
 // Beeps once in a child process whose HOME holds an .asoundrc that sends ALSA's default device
 // into a raw file, with libcanberra on ALSA; the child is fresh, so ALSA reads that file.
-Played beepCaptured(const CanberraBeeper::Options& options) {
+Played beepCaptured(const CanberraBeeper::Options& options, Enough enough = {}) {
     Played played;
     QTemporaryDir home;
     if (!home.isValid()) {
@@ -99,7 +108,7 @@ Played beepCaptured(const CanberraBeeper::Options& options) {
         CanberraBeeper beeper(options);
         const int mapped = canberraMapped() ? kMappedBeforeBeep : 0;
         beeper.beep();
-        waitForSound(capture);
+        waitForSound(capture, enough);
         ::_exit(10 + mapped + static_cast<int>(beeper.lastSource()));
     }
     if (child < 0) {
@@ -114,20 +123,8 @@ Played beepCaptured(const CanberraBeeper::Options& options) {
         played.canberraMappedBeforeBeep = code >= kMappedBeforeBeep;
         played.source = static_cast<CanberraBeeper::Source>(code % kMappedBeforeBeep);
     }
-    QFile file(QString::fromStdString(capture));
-    if (file.open(QIODevice::ReadOnly)) {
-        played.samples = file.readAll();
-    }
+    played.samples = contents(capture);
     return played;
-}
-
-bool hasSound(const QByteArray& samples) {
-    for (const char byte : samples) {
-        if (byte != 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 TEST(CanberraBeeperTest, TheBeepIsRealSound) {
@@ -144,12 +141,53 @@ TEST(CanberraBeeperTest, TheBeepIsRealSound) {
 TEST(CanberraBeeperTest, WithoutTheThemeSoundTheBundledBeepPlays) {
     CanberraBeeper::Options options;
     options.eventId = "chimora-no-such-sound";
-    const Played played = beepCaptured(options);
+    // All of it: 150 ms of 16-bit mono at 44.1 kHz.
+    constexpr long kWholeBeep = 13'000;
+    const Played played = beepCaptured(options, {.bytes = kWholeBeep});
     ASSERT_TRUE(played.exited);
     EXPECT_EQ(played.source, CanberraBeeper::Source::bundledSound);
     EXPECT_TRUE(hasSound(played.samples));
-    // All of it: 150 ms of 16-bit mono at 44.1 kHz.
-    EXPECT_GE(played.samples.size(), 13'000);
+    EXPECT_GE(played.samples.size(), kWholeBeep);
+}
+
+// A beeper destroyed while its sound still plays, as the program's is when the user quits at
+// once: destroying the context used to unload libcanberra's sound-system module while the
+// thread that played the beep was still returning through its code, which crashed the process.
+TEST(CanberraBeeperTest, ABeeperDestroyedWhileItPlaysLeavesTheProcessWhole) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    {
+        QFile asoundrc(home.filePath(".asoundrc"));
+        ASSERT_TRUE(asoundrc.open(QIODevice::WriteOnly));
+        asoundrc.write(("pcm.!default { type file slave.pcm \"null\" file \"" +
+                        home.filePath("out.raw").toStdString() + "\" format \"raw\" }\n")
+                           .c_str());
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string homePath = home.path().toStdString();
+        ::setenv("HOME", homePath.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("ALSA_CONFIG_PATH");
+        ::setenv("CANBERRA_DRIVER", "alsa", 1);
+        ::unsetenv("CANBERRA_DEVICE");
+        CanberraBeeper::Options options;
+        options.eventId.clear();  // the bundled sound: there on every machine
+        for (int i = 0; i < 20; ++i) {
+            CanberraBeeper beeper(options);
+            beeper.beep();
+        }
+        // Leaves by exit(), so that whatever is left of the sound system runs its course.
+        std::exit(0);
+    }
+    ASSERT_GT(child, 0) << "fork failed";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                : "exit status " + std::to_string(WEXITSTATUS(status)));
 }
 
 }  // namespace

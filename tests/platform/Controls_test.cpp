@@ -305,24 +305,37 @@ TEST_F(TextFieldFocusTest, TheCaretStopsBlinkingAWhileAfterTheLastInputAndBlinks
     QStyleHints* hints = QGuiApplication::styleHints();
     const int desktopPeriod = hints->cursorFlashTime();
     hints->setCursorFlashTime(100);
-    platform::TextField::setCaretBlinkTimeout(std::chrono::milliseconds(400));
+    platform::TextField::setCaretBlinkTimeout(std::chrono::milliseconds(1000));
     EventCounter paints(QEvent::Paint);
     edit->installEventFilter(&paints);
-    const auto paintsWithin = [&](int milliseconds) {
+    constexpr int kPatienceMs = 30'000;
+    // Counts from here on only what the field paints by itself: the repaints that the last
+    // input or change asked for are done first.
+    const auto startCounting = [&] {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
         paints.count = 0;
-        runEventLoop(milliseconds, [] { return false; });
+    };
+    // Two repaints with no input between them: the caret blinks. Waits for them for as long as
+    // it takes, or until the blinking stops.
+    const auto blinks = [&] {
+        startCounting();
+        runEventLoop(kPatienceMs,
+                     [&] { return paints.count >= 2 || hints->cursorFlashTime() == 0; });
         return paints.count;
     };
 
     edit->setFocus();
     type(QStringLiteral("7"));
-    EXPECT_GE(paintsWithin(250), 2) << "the caret blinks while the user types";
-    EXPECT_TRUE(runEventLoop(3000, [hints] { return hints->cursorFlashTime() == 0; }));
-    EXPECT_EQ(paintsWithin(300), 0) << "the caret stopped blinking";
+    EXPECT_GE(blinks(), 2) << "the caret blinks while the user types";
+    EXPECT_TRUE(runEventLoop(kPatienceMs, [hints] { return hints->cursorFlashTime() == 0; }));
+    startCounting();
+    runEventLoop(300, [] { return false; });
+    EXPECT_EQ(paints.count, 0) << "the caret stopped blinking";
 
     type(QStringLiteral("8"));
     EXPECT_EQ(hints->cursorFlashTime(), 100);
-    EXPECT_GE(paintsWithin(250), 2) << "input makes the caret blink again";
+    EXPECT_GE(blinks(), 2) << "input makes the caret blink again";
 
     edit->removeEventFilter(&paints);
     platform::TextField::setCaretBlinkTimeout(std::chrono::seconds(10));

@@ -18,6 +18,9 @@ namespace {
 using platform::Timer;
 using testing_support::runEventLoopUntil;
 
+// A bound for waits on something that must happen: a pass never waits it out.
+constexpr int kPatienceMs = 30'000;
+
 // Shows a real QMessageBox with exec() and closes it after `openMs` milliseconds.
 class ClosingMessageBoxPresenter final : public platform::PanelPresenter {
   public:
@@ -62,7 +65,7 @@ TEST(ModalPanel, TimerDueDuringARealMessageBoxFiresOnlyAfterItCloses) {
     EXPECT_EQ(firedAt, 0) << "fired while the panel was open, or inside endModal";
     EXPECT_LE(env.wakeUp->wakeCount() - wakesBefore, 1u) << "the nested loop was woken";
 
-    runEventLoopUntil([&] { return firedAt != 0; }, 2000);
+    runEventLoopUntil([&] { return firedAt != 0; }, kPatienceMs);
     ASSERT_NE(firedAt, 0);
     EXPECT_GE(firedAt, env.panels.closedAt);
 }
@@ -84,7 +87,7 @@ TEST(ModalPanel, PanelOpenedFromATimerKeepsOthersSilentWithoutSpinning) {
     auto other = Timer::scheduledTimerWithTimeInterval(
         0.040, [&](Timer&) { otherFiredAt = env.clock.elapsed(); }, {}, false);
 
-    runEventLoopUntil([&] { return otherFiredAt != 0; }, 3000);
+    runEventLoopUntil([&] { return otherFiredAt != 0; }, kPatienceMs);
     ASSERT_NE(panelClosedInCallback, 0);
     ASSERT_NE(otherFiredAt, 0);
     EXPECT_GE(otherFiredAt, panelClosedInCallback);

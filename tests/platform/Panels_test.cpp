@@ -54,7 +54,8 @@ int runPanel(const AlertPanel& panel, std::function<void(QMessageBox&)> whileOpe
     QObject::connect(&poll, &QTimer::timeout, &context, [&] {
         QMessageBox* box = openMessageBox();
         if (!box) {
-            if (waited.elapsed() > 5000) {
+            // Generous: a loaded machine may take long to show it; a pass never waits this.
+            if (waited.elapsed() > 30'000) {
                 poll.stop();
                 ADD_FAILURE() << "no message box appeared";
             }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <canberra.h>
 
@@ -25,7 +26,6 @@ constexpr const char* kDescription = "Reminder beep";
 // them. Null when the library is not installed.
 struct Canberra {
     decltype(&ca_context_create) create;
-    decltype(&ca_context_destroy) destroy;
     decltype(&ca_context_change_props) changeProps;
     decltype(&ca_context_play) play;
 };
@@ -39,17 +39,26 @@ const Canberra* canberra() {
         }
         Canberra found{
             reinterpret_cast<decltype(&ca_context_create)>(dlsym(handle, "ca_context_create")),
-            reinterpret_cast<decltype(&ca_context_destroy)>(dlsym(handle, "ca_context_destroy")),
             reinterpret_cast<decltype(&ca_context_change_props)>(
                 dlsym(handle, "ca_context_change_props")),
             reinterpret_cast<decltype(&ca_context_play)>(dlsym(handle, "ca_context_play")),
         };
-        if (!found.create || !found.destroy || !found.changeProps || !found.play) {
+        if (!found.create || !found.changeProps || !found.play) {
             return std::nullopt;
         }
         return found;
     }();
     return library ? &*library : nullptr;
+}
+
+// Contexts are never destroyed. Destroying one unloads libcanberra's sound-system module while
+// the thread that played its last sound may still be returning through the module's code, and
+// the process crashes; the program's beeper goes as the process ends, often right after the beep
+// of the quit question. Kept here, a context stays reachable for leak checkers, and the end of
+// the process releases it with everything else.
+void keepUntilTheProcessEnds(ca_context* context) {
+    static auto* const kept = new std::vector<ca_context*>;
+    kept->push_back(context);
 }
 
 }  // namespace
@@ -60,7 +69,7 @@ CanberraBeeper::CanberraBeeper(Options options) : options_(std::move(options)) {
 
 CanberraBeeper::~CanberraBeeper() {
     if (context_) {
-        canberra()->destroy(context_);
+        keepUntilTheProcessEnds(context_);
     }
 }
 
