@@ -45,8 +45,7 @@ void scheduleAndInvalidate(benchmark::State& state, platform::Clock& clock,
     timers.reserve(kManyTimers);
     for (auto _ : state) {
         for (const double d : delays) {
-            timers.push_back(Timer::scheduledTimerWithTimeInterval(
-                d, [](Timer&) {}, {}, false));
+            timers.push_back(Timer::scheduledTimerWithTimeInterval(d, [](Timer&) {}, {}, false));
         }
         for (const std::size_t i : order) {
             timers[i]->invalidate();

@@ -209,7 +209,7 @@ std::optional<std::string> timeZoneFile() {
     }
     // A rule such as "CET-1CEST" names no file (unless one of that name lies in the zone
     // directory, which the C library then reads, as "EST5EDT" does).
-    struct stat status {};
+    struct stat status{};
     if (name.front() != '/' && ::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }

@@ -64,8 +64,7 @@ void Environment::clockChanged() {
     clockChangePending_ = true;
     // A timer is the run loop's one way onto a pass of its own: it waits while a panel is open
     // and for the end of a running action, as a reminder's timer would.
-    Timer::scheduledTimerWithTimeInterval(
-        0.0, [this](Timer&) { deliverClockChange(); }, {}, false);
+    Timer::scheduledTimerWithTimeInterval(0.0, [this](Timer&) { deliverClockChange(); }, {}, false);
 }
 
 void Environment::deliverClockChange() {

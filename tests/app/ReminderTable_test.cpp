@@ -122,8 +122,7 @@ TEST_F(TableTest, HoursAreShownInFull) {
     const Editor editor{.message = "long"};
     const std::shared_ptr<Reminder> reminder = app.add(editor);
     ASSERT_NE(reminder, nullptr);
-    reminder->setReminder(
-        100, 0, 0, [](platform::Timer&) {}, editor.settings(), editor.message);
+    reminder->setReminder(100, 0, 0, [](platform::Timer&) {}, editor.settings(), editor.message);
     Cells cells(controller(), *ui.remindersTable);
     EXPECT_EQ(cells.text("time", 0), "100:00:00");
 }

@@ -75,8 +75,8 @@ TEST(ModalPanel, PanelOpenedFromATimerKeepsOthersSilentWithoutSpinning) {
     double panelClosedInCallback = 0;
     double otherFiredAt = 0;
     int refreshFirings = 0;
-    auto refresh = Timer::scheduledTimerWithTimeInterval(
-        0.020, [&](Timer&) { ++refreshFirings; }, {}, true);
+    auto refresh =
+        Timer::scheduledTimerWithTimeInterval(0.020, [&](Timer&) { ++refreshFirings; }, {}, true);
     auto opener = Timer::scheduledTimerWithTimeInterval(
         0.010,
         [&](Timer&) {

@@ -104,16 +104,14 @@ TEST(RunLoop, WakeUpIsDisarmedWhileModalAndArmedForWhatFellDueAfter) {
     RecordingWakeUp& wakeUp = *owned;
     platform::Environment env(clock, std::move(owned), panels, beeper);
     int fired = 0;
-    auto timer = Timer::scheduledTimerWithTimeInterval(
-        5, [&](Timer&) { ++fired; }, {}, false);
+    auto timer = Timer::scheduledTimerWithTimeInterval(5, [&](Timer&) { ++fired; }, {}, false);
     EXPECT_EQ(wakeUp.calls, (std::vector<std::string>{"arm " + std::to_string(105.0)}));
 
     wakeUp.calls.clear();
     env.runLoop().beginModal();
     clock.advance(10);
     // A timer scheduled while modal must not re-arm the wake-up either.
-    auto later = Timer::scheduledTimerWithTimeInterval(
-        1, [&](Timer&) { ++fired; }, {}, false);
+    auto later = Timer::scheduledTimerWithTimeInterval(1, [&](Timer&) { ++fired; }, {}, false);
     env.runLoop().fireDueTimers();
     EXPECT_EQ(wakeUp.calls, (std::vector<std::string>{"disarm"}));
 
@@ -172,8 +170,8 @@ TEST(RunLoop, TimersScheduledDuringAPassWaitForTheNextPass) {
     auto first = Timer::scheduledTimerWithTimeInterval(
         0,
         [&](Timer&) {
-            keep.push_back(Timer::scheduledTimerWithTimeInterval(
-                0, [&](Timer&) { ++chained; }, {}, false));
+            keep.push_back(
+                Timer::scheduledTimerWithTimeInterval(0, [&](Timer&) { ++chained; }, {}, false));
         },
         {}, false);
     env.runLoop().fireDueTimers();
@@ -188,8 +186,8 @@ TEST(RunLoop, ZeroOrNegativeRepeatIntervalDoesNotSpin) {
         SCOPED_TRACE(interval);
         ManualEnvironment env;
         int fired = 0;
-        auto timer = Timer::scheduledTimerWithTimeInterval(
-            interval, [&](Timer&) { ++fired; }, {}, true);
+        auto timer =
+            Timer::scheduledTimerWithTimeInterval(interval, [&](Timer&) { ++fired; }, {}, true);
         env.advance(1.0);
         // Due at once, then at the floor of one firing per 0.1 s.
         EXPECT_GE(fired, 10);

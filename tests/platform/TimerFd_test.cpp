@@ -81,10 +81,10 @@ TEST(TimerFdWakeUp, RealTimersFireOnTimeNeverEarlyAndInOrder) {
 TEST(TimerFdWakeUp, InvalidatedTimerDoesNotFireAndIdleLoopStaysQuiet) {
     RealEnvironment env;
     int fired = 0;
-    auto cancelled = Timer::scheduledTimerWithTimeInterval(
-        0.010, [&](Timer&) { ++fired; }, {}, false);
-    auto kept = Timer::scheduledTimerWithTimeInterval(
-        0.040, [&](Timer&) { fired += 10; }, {}, false);
+    auto cancelled =
+        Timer::scheduledTimerWithTimeInterval(0.010, [&](Timer&) { ++fired; }, {}, false);
+    auto kept =
+        Timer::scheduledTimerWithTimeInterval(0.040, [&](Timer&) { fired += 10; }, {}, false);
     cancelled->invalidate();
     runEventLoopUntil([&] { return fired != 0; }, kPatienceMs);
     EXPECT_EQ(fired, 10);

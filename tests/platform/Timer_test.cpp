@@ -77,8 +77,7 @@ TEST(Timer, InvalidatedBeforeItFiresNeverFiresAndLetsGoAtOnce) {
     int fired = 0;
     auto invalidated = Timer::scheduledTimerWithTimeInterval(
         1, [&fired, payload](Timer&) { ++fired; }, std::any(payload), true);
-    auto other = Timer::scheduledTimerWithTimeInterval(
-        3, [&](Timer&) { ++fired; }, {}, false);
+    auto other = Timer::scheduledTimerWithTimeInterval(3, [&](Timer&) { ++fired; }, {}, false);
     payload.reset();
     invalidated->invalidate();
     EXPECT_TRUE(watch.expired());
@@ -123,8 +122,7 @@ TEST(Timer, RepeatingTimerIsStillOnItsGridAfterTenThousandPeriods) {
 
 TEST(Timer, FireDateFollowsTheWallClockAndTimeIntervalSinceNowCountsDown) {
     ManualEnvironment env(1'700'000'000.0);
-    auto timer = Timer::scheduledTimerWithTimeInterval(
-        90, [](Timer&) {}, {}, false);
+    auto timer = Timer::scheduledTimerWithTimeInterval(90, [](Timer&) {}, {}, false);
     EXPECT_DOUBLE_EQ(timer->fireDate(), 1'700'000'090.0);
     EXPECT_DOUBLE_EQ(timer->timeIntervalSinceNow(), 90.0);
 

@@ -110,7 +110,8 @@ TEST(WallClockTicker, AfterTheWallClockIsSetTheTicksAreBackOnItsWholeSeconds) {
     const double settings[] = {0.613, -0.4, -5.25, 3600.5, -0.999, -86'400.75};
     for (const bool realign : {false, true}) {
         for (const double by : settings) {
-            SCOPED_TRACE((realign ? "set and reported, by " : "set unreported, by ") + std::to_string(by));
+            SCOPED_TRACE((realign ? "set and reported, by " : "set unreported, by ") +
+                         std::to_string(by));
             ManualEnvironment env(kMidSecond);
             Recorder recorder(env);
             recorder.start();
@@ -203,9 +204,8 @@ TEST(WallClockTicker, OnTheSystemClockATickNeverComesBeforeItsSecond) {
     };
     std::vector<Tick> ticks;
     std::shared_ptr<WallClockTicker> ticker;
-    ticker = WallClockTicker::scheduledTicker(0.0, [&] {
-        ticks.push_back({ticker->fireDate(), env.clock.now()});
-    });
+    ticker = WallClockTicker::scheduledTicker(
+        0.0, [&] { ticks.push_back({ticker->fireDate(), env.clock.now()}); });
     testing_support::runEventLoopUntil([&] { return ticks.size() >= 2; }, 20'000);
     ASSERT_GE(ticks.size(), 2u);
     for (const Tick& tick : ticks) {
