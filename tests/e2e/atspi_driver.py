@@ -107,6 +107,15 @@ class App:
             text = maps.read()
         return {name for name in ("libqxcb", "libqwayland") if name in text}
 
+    def gpu_libraries(self):
+        """The GPU stack's libraries mapped into the program: an EGL vendor library (libEGL.so.1
+        itself is only the dispatcher that Qt's GUI library links, and loads no driver by itself),
+        libgbm, LLVM, a Mesa driver or Qt's EGL client integration."""
+        with open("/proc/%d/maps" % self.pid) as maps:
+            paths = {line.split()[-1] for line in maps if "/" in line}
+        markers = ("libEGL_", "libgbm", "libLLVM", "_dri.so", "EglClientHwIntegration")
+        return sorted(os.path.basename(p) for p in paths if any(m in p for m in markers))
+
     def log(self):
         self.stderr.flush()
         with open(os.path.join(self.out, "chimora.stderr"), errors="replace") as log:

@@ -42,6 +42,9 @@ def main(exe, out):
                   "the program is a native Wayland client (%s)" % app.toolkit_plugins())
             check("set_app_id(\"io.github.chimora.Chimora\")" in app.log(),
                   "its app id is the desktop entry's name, so the desktop finds its icon")
+            # Every window paints in shared memory: the GPU stack is 55 MB that nothing uses.
+            check(app.gpu_libraries() == [],
+                  "the shown window maps no GPU library (%s)" % app.gpu_libraries())
         else:
             check(app.toolkit_plugins() == {"libqxcb"}, "the program is an X11 client")
         check(app.table_rows() == [], "the table starts empty")
@@ -68,6 +71,9 @@ def main(exe, out):
         app.press("No", within=warning)
         time.sleep(0.5)
         check(app.running(), "answering No keeps the program running")
+        if app.session() == "wayland":
+            check(app.gpu_libraries() == [],
+                  "nor do its panels (%s)" % app.gpu_libraries())
         check(len(app.table_rows()) == 1, "and the reminder is still listed")
 
         app.request_quit()
