@@ -35,7 +35,7 @@ void report(const std::string& message) {
 
 // Every window of the program is a raster widget window that Qt paints into shared-memory
 // buffers; nothing of it uses the GPU. Qt 6.4's Wayland plugin still loads its EGL client buffer
-// integration, and with it Mesa, libgbm and LLVM (about 55 MB resident, 70 ms), at the first
+// integration, and with it Mesa, libgbm and LLVM (about 55 MB resident, 40-70 ms), at the first
 // window shown: before it decorates a window it asks that integration whether it may draw a
 // title bar (QWaylandDisplay::supportsWindowDecoration). That question is the only one asked,
 // and Qt 6.4 offers no way to skip it but to turn its own title bars off, which it reads at the
