@@ -2,6 +2,7 @@
 accessible names, press buttons, type text, read the table, answer panels."""
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -115,6 +116,28 @@ class App:
             paths = {line.split()[-1] for line in maps if "/" in line}
         markers = ("libEGL_", "libgbm", "libLLVM", "_dri.so", "EglClientHwIntegration")
         return sorted(os.path.basename(p) for p in paths if any(m in p for m in markers))
+
+    def qt_version(self):
+        """The version of the Qt the program runs on, from the name of the QtCore it maps."""
+        with open("/proc/%d/maps" % self.pid) as maps:
+            match = re.search(r"libQt6Core\.so\.(\d+)\.(\d+)\.(\d+)", maps.read())
+        if match is None:
+            raise Failure("the program maps no versioned libQt6Core")
+        return tuple(int(part) for part in match.groups())
+
+    def qt_decoration_plugins(self):
+        """Qt's own title bar plugins mapped into the program: Qt draws its windows' title bars."""
+        with open("/proc/%d/maps" % self.pid) as maps:
+            paths = {line.split()[-1] for line in maps if "/wayland-decoration-client/" in line}
+        return sorted(os.path.basename(p) for p in paths)
+
+    @staticmethod
+    def compositor_globals():
+        """The globals the compositor advertises, as wayland-info lists them."""
+        listing = subprocess.run(["wayland-info"], capture_output=True, text=True, timeout=30)
+        if listing.returncode != 0:
+            raise Failure("wayland-info failed: %s" % listing.stderr)
+        return set(re.findall(r"interface: '([^']+)'", listing.stdout))
 
     def log(self):
         self.stderr.flush()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs one end-to-end scenario against the real program: a private display server, a private
 # session bus with the accessibility bus on it, and the program driven through AT-SPI.
-# The display server is an X server (Xvfb) by default, or with "wayland" a headless Wayland
-# compositor (weston), where the program runs as a native Wayland client with no X server to
-# fall back on.
-# Usage: run_e2e.sh <chimora executable> <scenario.py> [output dir] [x11|wayland]
+# The display server is an X server (Xvfb) by default, or a headless Wayland compositor, where
+# the program runs as a native Wayland client with no X server to fall back on: with "wayland"
+# weston, which leaves title bars to the program, and with "sway" sway, which draws them itself
+# (xdg-decoration).
+# Usage: run_e2e.sh <chimora executable> <scenario.py> [output dir] [x11|wayland|sway]
 set -euo pipefail
 exe=$1
 scenario=$2
@@ -31,12 +32,39 @@ if [ "$session" = wayland ]; then
   trap 'kill $compositor 2>/dev/null || true' EXIT
   wait_for_socket "$XDG_RUNTIME_DIR/$socket" ||
     { echo "weston did not start"; cat "$out/weston.log"; exit 1; }
+elif [ "$session" = sway ]; then
+  # sway refuses to run as root: there it runs as nobody, in a runtime directory of its own
+  # that nobody can reach, and the program finds its socket by its full path.
+  sway_runtime=$(mktemp -d /tmp/chimora-e2e-sway.XXXXXX)
+  printf 'xwayland disable\noutput HEADLESS-1 resolution 1280x900\n' >"$sway_runtime/config"
+  as_user=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody: "$sway_runtime"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  chmod 700 "$sway_runtime"
+  "${as_user[@]}" env -u WAYLAND_DISPLAY -u DISPLAY XDG_RUNTIME_DIR="$sway_runtime" \
+    HOME="$sway_runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    sway -c "$sway_runtime/config" >"$out/sway.log" 2>&1 &
+  compositor=$!
+  trap 'kill $compositor 2>/dev/null || true; wait $compositor 2>/dev/null || true; rm -rf "$sway_runtime"' EXIT
+  socket=""
+  for _ in $(seq 100); do
+    socket=$(find "$sway_runtime" -maxdepth 1 -type s -name 'wayland-*' | head -1)
+    [ -n "$socket" ] && break
+    sleep 0.1
+  done
+  [ -n "$socket" ] || { echo "sway did not start"; cat "$out/sway.log"; exit 1; }
+fi
+if [ "$session" = wayland ] || [ "$session" = sway ]; then
   # Qt's Wayland plugin and Mesa have no frame pointers: whole stacks, under the sanitizer, let
   # lsan.supp know their own leaks by the libraries on the stack.
   if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0; fi
   unset DISPLAY
   export WAYLAND_DISPLAY=$socket
   export QT_QPA_PLATFORM=wayland
+  export CHIMORA_E2E_COMPOSITOR=${session/wayland/weston}
+  session=wayland
 else
   display=""
   for n in $(seq 90 140); do

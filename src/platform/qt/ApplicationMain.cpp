@@ -9,8 +9,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QVersionNumber>
 
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
@@ -24,6 +22,7 @@
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
 #include "platform/qt/Translations.h"
+#include "platform/qt/WaylandTitleBars.h"
 
 namespace platform {
 
@@ -31,34 +30,6 @@ namespace {
 
 void report(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
-}
-
-// Every window of the program is a raster widget window that Qt paints into shared-memory
-// buffers; nothing of it uses the GPU. Qt 6.4's Wayland plugin still loads its EGL client buffer
-// integration, and with it Mesa, libgbm and LLVM (about 55 MB resident, 40-70 ms), at the first
-// window shown: before it decorates a window it asks that integration whether it may draw a
-// title bar (QWaylandDisplay::supportsWindowDecoration). That question is the only one asked,
-// and Qt 6.4 offers no way to skip it but to turn its own title bars off, which it reads at the
-// first window shown. Newer Qt no longer loads the integration for that question, so nothing is
-// set there. A desktop that draws title bars itself (xdg-decoration: Plasma, sway and the other
-// wlroots desktops) still draws them; one that leaves them to the program (GNOME, weston) shows
-// the window without one. The user's own choice wins: with any of these variables set, nothing
-// is changed (QT_WAYLAND_DISABLE_WINDOWDECORATION=0 brings Qt's title bars and the GPU stack
-// back). A window that needs OpenGL still gets it: Qt loads the integration when such a window
-// is made.
-void keepGpuStackUnloaded() {
-    if (QGuiApplication::platformName() != QLatin1String("wayland") ||
-        QLibraryInfo::version() >= QVersionNumber(6, 5)) {
-        return;
-    }
-    for (const char* const chosen :
-         {"QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION",
-          "QT_WAYLAND_DECORATION"}) {
-        if (qEnvironmentVariableIsSet(chosen)) {
-            return;
-        }
-    }
-    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 }
 
 }  // namespace
@@ -73,7 +44,9 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     QApplication::setApplicationName(QString::fromStdString(description.name));
     QApplication::setDesktopFileName(QString::fromStdString(description.desktopFileName));
     QApplication qtApplication(argc, argv);
-    keepGpuStackUnloaded();
+    // On Wayland with Qt 6.4, the compositor's title bars where it offers them, so that Qt
+    // loads no GPU stack to decide on its own (WaylandTitleBars.h).
+    leaveTitleBarsToCompositorWhereOffered();
     // The application ends through its delegate only: closing the main window asks it, and
     // the info panel only hides when closed.
     QApplication::setQuitOnLastWindowClosed(false);
