@@ -159,7 +159,9 @@ def main():
         versus(f"CPU idle, {how}: chimora / seconds-clock window, ms a minute",
                app, clock_floor, "idle_cpu_sched_s", "ms", 1e3 * per_minute, target)
 
-    section("Whole process under a headless weston, beside its floors in the same run (medians)")
+    compositor = runs.get("wayland-compositor", [{}])[0].get("name", "weston")
+    section(f"Whole process under a headless {compositor}, beside its floors in the same run"
+            " (medians)")
     floor, bare = samples("wayland-start floor"), samples("wayland-start floor-nogpu")
     app = samples("wayland-start chimora")
     versus("exec to first buffer attached: chimora / one-label window without the GPU stack",

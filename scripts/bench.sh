@@ -37,9 +37,11 @@ runtime=$(mktemp -d)
 xvfb_pid=
 bus_pid=
 weston_pid=
+source "$(dirname "$0")/headless-sway.sh"
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   if [ -n "$weston_pid" ]; then kill "$weston_pid" 2>/dev/null || true; fi
+  stop_headless_sway
   if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null || true; fi
   rm -rf "$runtime"
 }
@@ -106,18 +108,28 @@ fi
 # Start-up is read from each program's protocol log; idle is measured without that log, which
 # would cost CPU at every frame. No input reaches a headless compositor, so the ten reminders
 # are added through the accessibility bus, and their idle figure is compared with the clock
-# floor with its accessibility bridge on as well.
-if [ -x "$bin/chimora" ] && [ -x "$bin/wayland_probe" ] && command -v weston >/dev/null; then
-  echo "== whole process under a headless weston: $runs start-ups each, then $idle_rounds" \
+# floor with its accessibility bridge on as well. The compositor is sway, which draws the title
+# bars (as Plasma and the wlroots desktops do), so that with Qt 6.4 Chimora loads no GPU stack;
+# CHIMORA_BENCH_COMPOSITOR=weston measures a compositor that leaves them to the program (as
+# GNOME does), where Qt 6.4 draws them and loads its GPU stack for it.
+compositor=${CHIMORA_BENCH_COMPOSITOR:-sway}
+if [ -x "$bin/chimora" ] && [ -x "$bin/wayland_probe" ] && command -v "$compositor" >/dev/null; then
+  echo "== whole process under a headless $compositor: $runs start-ups each, then $idle_rounds" \
     "rounds of ${idle} s idle each"
-  socket=chimora-bench-$$
-  weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --width=1280 \
-    --height=1024 >>"$log" 2>&1 &
-  weston_pid=$!
-  for _ in $(seq 100); do
-    [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-    sleep 0.1
-  done
+  if [ "$compositor" = sway ]; then
+    start_headless_sway "$results/sway.log" || echo "(sway did not start)" | tee -a "$log"
+    socket=$sway_socket
+  else
+    socket=chimora-bench-$$
+    weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --width=1280 \
+      --height=1024 >>"$log" 2>&1 &
+    weston_pid=$!
+    for _ in $(seq 100); do
+      [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
+      sleep 0.1
+    done
+  fi
+  echo "wayland-compositor name=$compositor" >>"$results/process.txt"
   wayland_run() {  # wayland_run LABEL [ENV=VALUE...] -- [wayland_probe options] -- PROGRAM...
     local label=$1 line
     shift
@@ -148,10 +160,11 @@ if [ -x "$bin/chimora" ] && [ -x "$bin/wayland_probe" ] && command -v weston >/d
     wayland_run "wayland-idle chimora reminders=10" "$a11y" -- \
       --after "/usr/bin/python3 bench/add_ten_reminders.py" "${idle_options[@]}" -- "$bin/chimora"
   done
-  kill "$weston_pid" 2>/dev/null || true
+  if [ -n "$weston_pid" ]; then kill "$weston_pid" 2>/dev/null || true; fi
   weston_pid=
+  stop_headless_sway
 else
-  echo "(no weston or no $bin/chimora: the Wayland figures are left out)" | tee -a "$log"
+  echo "(no $compositor or no $bin/chimora: the Wayland figures are left out)" | tee -a "$log"
 fi
 
 {

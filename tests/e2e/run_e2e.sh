@@ -33,28 +33,10 @@ if [ "$session" = wayland ]; then
   wait_for_socket "$XDG_RUNTIME_DIR/$socket" ||
     { echo "weston did not start"; cat "$out/weston.log"; exit 1; }
 elif [ "$session" = sway ]; then
-  # sway refuses to run as root: there it runs as nobody, in a runtime directory of its own
-  # that nobody can reach, and the program finds its socket by its full path.
-  sway_runtime=$(mktemp -d /tmp/chimora-e2e-sway.XXXXXX)
-  printf 'xwayland disable\noutput HEADLESS-1 resolution 1280x900\n' >"$sway_runtime/config"
-  as_user=()
-  if [ "$(id -u)" -eq 0 ]; then
-    chown -R nobody: "$sway_runtime"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-  fi
-  chmod 700 "$sway_runtime"
-  "${as_user[@]}" env -u WAYLAND_DISPLAY -u DISPLAY XDG_RUNTIME_DIR="$sway_runtime" \
-    HOME="$sway_runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    sway -c "$sway_runtime/config" >"$out/sway.log" 2>&1 &
-  compositor=$!
-  trap 'kill $compositor 2>/dev/null || true; wait $compositor 2>/dev/null || true; rm -rf "$sway_runtime"' EXIT
-  socket=""
-  for _ in $(seq 100); do
-    socket=$(find "$sway_runtime" -maxdepth 1 -type s -name 'wayland-*' | head -1)
-    [ -n "$socket" ] && break
-    sleep 0.1
-  done
-  [ -n "$socket" ] || { echo "sway did not start"; cat "$out/sway.log"; exit 1; }
+  source "$(dirname "$0")/../../scripts/headless-sway.sh"
+  trap stop_headless_sway EXIT
+  start_headless_sway "$out/sway.log" || { echo "sway did not start"; cat "$out/sway.log"; exit 1; }
+  socket=$sway_socket
 fi
 if [ "$session" = wayland ] || [ "$session" = sway ]; then
   # Qt's Wayland plugin and Mesa have no frame pointers: whole stacks, under the sanitizer, let
