@@ -13,7 +13,13 @@ sway_socket=
 start_headless_sway() {
   local log=$1 as_user=()
   sway_runtime=$(mktemp -d /tmp/chimora-sway.XXXXXX)
-  printf 'xwayland disable\noutput HEADLESS-1 resolution 1280x900\n' >"$sway_runtime/config"
+  # Every window floats at the size it asks for, as on Plasma or GNOME, rather than tiled.
+  cat >"$sway_runtime/config" <<'CONFIG'
+xwayland disable
+output HEADLESS-1 resolution 1280x900
+for_window [app_id=".*"] floating enable
+for_window [title=".*"] floating enable
+CONFIG
   if [ "$(id -u)" -eq 0 ]; then
     chown -R nobody: "$sway_runtime"
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
