@@ -24,6 +24,8 @@
 namespace platform {
 
 // The Wayland global through which Qt's xdg-shell plugin asks the compositor for its title bar.
+// KDE's older org_kde_kwin_server_decoration_manager does not count: Qt 6.4 does not speak it,
+// so a compositor offering only that would leave the windows bare (Plasma offers both).
 inline constexpr std::string_view kXdgDecorationManager = "zxdg_decoration_manager_v1";
 
 // The variables with which a user chooses Qt's decorations or its buffer integration: with any
