@@ -187,6 +187,29 @@ def main():
     phase("chimora", "chimora", "<= 2 / - / <= 10 ms")
     phase("floor", "seconds-clock window", "")
 
+    compositor = runs.get("wayland-compositor", [{}])[0].get("name", "weston")
+    section(f"Whole process under a headless {compositor}, beside its floors in the same run"
+            " (medians)")
+    floor, bare = samples("wayland-start floor"), samples("wayland-start floor-nogpu")
+    app = samples("wayland-start chimora")
+    versus("exec to first buffer attached: chimora / one-label window without the GPU stack",
+           app, bare, "startup_s", "ms", 1e3, "<= 1.2x")
+    versus("... / one-label window as built (Qt's EGL integration loaded)",
+           app, floor, "startup_s", "ms", 1e3, "")
+    versus("peak RSS (ru_maxrss): chimora / one-label window without the GPU stack",
+           app, bare, "maxrss_kib", "MB", 1 / 1024, "<= 1.2x, < 40 MB")
+    versus("... / one-label window as built (Qt's EGL integration loaded)",
+           app, floor, "maxrss_kib", "MB", 1 / 1024, "")
+    for reminders, how, target in (
+            ("0", "empty list", "<= 1.25x"),
+            ("10", "10 reminders counting down, accessibility on in both", "<= 1.5x")):
+        app = samples("wayland-idle chimora", reminders=reminders)
+        span = median(app, "idle_s")
+        per_minute = 60 / span if span else 1.0
+        versus(f"CPU idle, {how}: chimora / seconds-clock window without the GPU stack,"
+               " ms a minute", app, samples("wayland-idle floor-nogpu", reminders=reminders),
+               "idle_cpu_sched_s", "ms", 1e3 * per_minute, target)
+
     with open(os.path.join(results, "machine.txt")) as f:
         machine = f.read().strip()
     width = max(len(r[0]) for r in rows)

@@ -37,8 +37,12 @@ cmake --build --preset release -j "$jobs" >>"$log" 2>&1
 runtime=$(mktemp -d)
 xvfb_pid=
 bus_pid=
+weston_pid=
+source "$(dirname "$0")/headless-sway.sh"
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$weston_pid" ]; then kill "$weston_pid" 2>/dev/null || true; fi
+  stop_headless_sway
   if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null || true; fi
   rm -rf "$runtime"
 }
@@ -118,6 +122,71 @@ if [ -x "$bin/chimora" ] && [ "$phase" -gt 0 ]; then
   }
   phase_probe "phase chimora" "$bin/chimora"
   phase_probe "phase floor" "$bin/floor_window" --clock
+fi
+
+# The same program as a native client of a private headless Wayland compositor, on the same
+# session bus, beside the floor as it is and the floor without Qt's EGL client integration
+# (nothing of the GPU stack loaded: the least a window painted in shared memory can cost).
+# Start-up is read from each program's protocol log; idle is measured without that log, which
+# would cost CPU at every frame. No input reaches a headless compositor, so the ten reminders
+# are added through the accessibility bus, and their idle figure is compared with the clock
+# floor with its accessibility bridge on as well. The compositor is sway, which draws the title
+# bars (as Plasma and the wlroots desktops do), so that with Qt 6.4 Chimora loads no GPU stack;
+# CHIMORA_BENCH_COMPOSITOR=weston measures a compositor that leaves them to the program (as
+# GNOME does), where Qt 6.4 draws them and loads its GPU stack for it.
+compositor=${CHIMORA_BENCH_COMPOSITOR:-sway}
+if [ -x "$bin/chimora" ] && [ -x "$bin/wayland_probe" ] && command -v "$compositor" >/dev/null; then
+  echo "== whole process under a headless $compositor: $runs start-ups each, then $idle_rounds" \
+    "rounds of ${idle} s idle each"
+  if [ "$compositor" = sway ]; then
+    start_headless_sway "$results/sway.log" || echo "(sway did not start)" | tee -a "$log"
+    socket=$sway_socket
+  else
+    socket=chimora-bench-$$
+    weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --width=1280 \
+      --height=1024 >>"$log" 2>&1 &
+    weston_pid=$!
+    for _ in $(seq 100); do
+      [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
+      sleep 0.1
+    done
+  fi
+  echo "wayland-compositor name=$compositor" >>"$results/process.txt"
+  wayland_run() {  # wayland_run LABEL [ENV=VALUE...] -- [wayland_probe options] -- PROGRAM...
+    local label=$1 line
+    shift
+    local settings=()
+    while [ "$1" != -- ]; do
+      settings+=("$1")
+      shift
+    done
+    shift
+    line=$(env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "${settings[@]}" \
+      "$bin/wayland_probe" "$@" 2>>"$log") || true
+    echo "$label $line" >>"$results/process.txt"
+  }
+  nogpu=QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none
+  a11y=QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  for i in $(seq "$runs"); do
+    wayland_run "wayland-start floor" -- -- "$bin/floor_window"
+    wayland_run "wayland-start floor-nogpu" "$nogpu" -- -- "$bin/floor_window"
+    wayland_run "wayland-start chimora" -- -- "$bin/chimora"
+  done
+  idle_options=(--no-protocol-log --settle 3 --quiet "$quiet" --idle "$idle")
+  for i in $(seq "$idle_rounds"); do
+    wayland_run "wayland-idle floor-nogpu reminders=0" "$nogpu" -- "${idle_options[@]}" -- \
+      "$bin/floor_window" --clock
+    wayland_run "wayland-idle chimora reminders=0" -- "${idle_options[@]}" -- "$bin/chimora"
+    wayland_run "wayland-idle floor-nogpu reminders=10" "$nogpu" "$a11y" -- \
+      "${idle_options[@]}" -- "$bin/floor_window" --clock
+    wayland_run "wayland-idle chimora reminders=10" "$a11y" -- \
+      --after "/usr/bin/python3 bench/add_ten_reminders.py" "${idle_options[@]}" -- "$bin/chimora"
+  done
+  if [ -n "$weston_pid" ]; then kill "$weston_pid" 2>/dev/null || true; fi
+  weston_pid=
+  stop_headless_sway
+else
+  echo "(no $compositor or no $bin/chimora: the Wayland figures are left out)" | tee -a "$log"
 fi
 
 {

@@ -20,6 +20,14 @@ packages=(
   xvfb xauth x11-utils dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi xdotool
   # native Wayland: Qt's plugin, and a headless compositor for the end-to-end test
   qt6-wayland weston
+  # Wayland title bars: libwayland-client's headers and Qt's native interface (a private header)
+  # to read the compositor's globals from Qt's own connection
+  libwayland-dev
+  qt6-base-private-dev
+  # a headless compositor that draws title bars itself (xdg-decoration) for the end-to-end test,
+  # and wayland-info, with which the test reads what a compositor offers
+  sway
+  wayland-utils
   # a real notification server for the desktop notification test
   dunst
   # the end of an X session: a test session manager on libSM/libICE

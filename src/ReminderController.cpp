@@ -116,15 +116,12 @@ void ReminderController::applicationDidFinishLaunching() {
     clockChangeObservation_ = platform::observeClockChanges([this] { wallClockChanged(); });
 
     mainWindow->makeKeyAndOrderFront();
-    // The miniwindow image is read once the window is on its way to the screen: the first frame
-    // does not draw it, and its TIFF reader and libraries take a few milliseconds to load. A
-    // missing or unreadable image leaves the window with the application's icon.
-    platform::Timer::scheduledTimerWithTimeInterval(
-        0.0,
-        [this](platform::Timer&) {
-            mainWindow->setMiniwindowImage(platform::Image::fromFile("RoveRavir.tiff"));
-        },
-        {}, false);
+    // The miniwindow image is read once the first frame is on the screen: that frame does not
+    // draw it, and its TIFF reader and libraries take a few milliseconds to load (read sooner,
+    // a Wayland window's first frame waits for them). A missing or unreadable image leaves the
+    // window with the application's icon.
+    mainWindow->afterFirstFrame(
+        [this] { mainWindow->setMiniwindowImage(platform::Image::fromFile("RoveRavir.tiff")); });
 
     // The run loop holds the refresh timer; it ticks until the process ends. It ticks as the
     // wall clock's second turns, the first time on the first whole second at least a second

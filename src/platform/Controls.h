@@ -181,6 +181,10 @@ class Window final : public Control {
     explicit Window(QWidget* window);
     // Shows the window, raises it and makes it the active window.
     void makeKeyAndOrderFront();
+    // Runs `action` once, when the window's next frame (its first, right after
+    // makeKeyAndOrderFront) has been painted and handed to the display server: for work that
+    // frame does not show.
+    void afterFirstFrame(std::function<void()> action);
     // The image that stands for the window when minimised: its window icon here. Null clears it.
     void setMiniwindowImage(std::shared_ptr<const Image> image);
     QWidget* widget() const;

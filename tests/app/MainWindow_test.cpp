@@ -23,6 +23,7 @@
 #include "LaunchedApp.h"
 #include "ReminderColumns.h"
 #include "platform/Image.h"
+#include "support/RealEnvironment.h"
 
 namespace app_test {
 namespace {
@@ -145,9 +146,10 @@ TEST_F(AppTest, LaunchesIntoTheFirstEditorStateWithAnEmptyTable) {
     EXPECT_EQ(controller().numberOfRowsInTableView(*ui.remindersTable), 0);
     EXPECT_EQ(ui.remindersTable->selectedRow(), -1);
 
-    // The window is in front, with its own icon from the first pass of the event loop on.
+    // The window is in front, with its own icon once its first frame is painted.
     EXPECT_TRUE(ui.mainWindow->widget()->isVisible());
-    app.env.advance(0);
+    testing_support::runEventLoopUntil(
+        [&] { return !ui.mainWindow->widget()->windowIcon().isNull(); }, 10000);
     EXPECT_FALSE(ui.mainWindow->widget()->windowIcon().isNull());
 
     // The five image columns draw images; the message and the time draw text.

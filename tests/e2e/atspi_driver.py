@@ -2,6 +2,7 @@
 accessible names, press buttons, type text, read the table, answer panels."""
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -117,6 +118,37 @@ class App:
         with open("/proc/%d/maps" % self.pid) as maps:
             text = maps.read()
         return {name for name in ("libqxcb", "libqwayland") if name in text}
+
+    def gpu_libraries(self):
+        """The GPU stack's libraries mapped into the program: an EGL vendor library (libEGL.so.1
+        itself is only the dispatcher that Qt's GUI library links, and loads no driver by itself),
+        libgbm, LLVM, a Mesa driver or Qt's EGL client integration."""
+        with open("/proc/%d/maps" % self.pid) as maps:
+            paths = {line.split()[-1] for line in maps if "/" in line}
+        markers = ("libEGL_", "libgbm", "libLLVM", "_dri.so", "EglClientHwIntegration")
+        return sorted(os.path.basename(p) for p in paths if any(m in p for m in markers))
+
+    def qt_version(self):
+        """The version of the Qt the program runs on, from the name of the QtCore it maps."""
+        with open("/proc/%d/maps" % self.pid) as maps:
+            match = re.search(r"libQt6Core\.so\.(\d+)\.(\d+)\.(\d+)", maps.read())
+        if match is None:
+            raise Failure("the program maps no versioned libQt6Core")
+        return tuple(int(part) for part in match.groups())
+
+    def qt_decoration_plugins(self):
+        """Qt's own title bar plugins mapped into the program: Qt draws its windows' title bars."""
+        with open("/proc/%d/maps" % self.pid) as maps:
+            paths = {line.split()[-1] for line in maps if "/wayland-decoration-client/" in line}
+        return sorted(os.path.basename(p) for p in paths)
+
+    @staticmethod
+    def compositor_globals():
+        """The globals the compositor advertises, as wayland-info lists them."""
+        listing = subprocess.run(["wayland-info"], capture_output=True, text=True, timeout=30)
+        if listing.returncode != 0:
+            raise Failure("wayland-info failed: %s" % listing.stderr)
+        return set(re.findall(r"interface: '([^']+)'", listing.stdout))
 
     def log(self):
         self.stderr.flush()

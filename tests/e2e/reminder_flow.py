@@ -4,6 +4,7 @@ reminder listed is refused with "No" and the reminder is still there; "Quit" end
 
 import math
 import os
+import re
 import sys
 import time
 
@@ -87,6 +88,35 @@ def closed(accessible):
         return True
 
 
+def check_title_bars(app):
+    """Who draws the title bars on Wayland, and what it costs. Every window paints in shared
+    memory, so the GPU stack (55 MB) is never needed, but Qt 6.4 loads it to draw a title bar of
+    its own. So where the compositor draws them (xdg-decoration), or Qt is newer, the program
+    maps no GPU library; on Qt 6.4 under a compositor that draws none (weston, GNOME), Qt draws
+    them, GPU stack and all. Returns whether the program is to stay free of the GPU stack."""
+    globals_ = app.compositor_globals()
+    offered = "zxdg_decoration_manager_v1" in globals_
+    if os.environ.get("CHIMORA_E2E_COMPOSITOR") == "sway":
+        check(offered, "sway offers xdg-decoration")
+    elif os.environ.get("CHIMORA_E2E_COMPOSITOR") == "weston":
+        check(not offered, "weston offers no xdg-decoration")
+    qt = app.qt_version()
+    if offered:
+        log = app.log()
+        check(re.search(r"zxdg_decoration_manager_v1@\d+\.get_toplevel_decoration", log)
+              and re.search(r"zxdg_toplevel_decoration_v1@\d+\.configure\(2\)", log),
+              "the main window asks for the compositor's title bar and gets it (server side)")
+        check(app.qt_decoration_plugins() == [],
+              "Qt draws no title bar of its own (%s)" % app.qt_decoration_plugins())
+    if offered or qt >= (6, 5):
+        check(app.gpu_libraries() == [],
+              "the shown window maps no GPU library (%s)" % app.gpu_libraries())
+        return True
+    check(app.qt_decoration_plugins() != [],
+          "without the compositor's title bars, Qt %d.%d draws its own" % qt[:2])
+    return False
+
+
 def main(exe, out):
     app = App(exe, out)
     try:
@@ -96,6 +126,7 @@ def main(exe, out):
                   "the program is a native Wayland client (%s)" % app.toolkit_plugins())
             check("set_app_id(\"io.github.chimora.Chimora\")" in app.log(),
                   "its app id is the desktop entry's name, so the desktop finds its icon")
+            light = check_title_bars(app)
         else:
             check(app.toolkit_plugins() == {"libqxcb"}, "the program is an X11 client")
         check(app.table_rows() == [], "the table starts empty")
@@ -140,6 +171,9 @@ def main(exe, out):
         wait_for("the warning to close", lambda: closed(warning))
         check(len(app.table_rows()) == 1, "answering No keeps the reminder listed")
         check(app.running(), "and the program running")
+        if app.session() == "wayland" and light:
+            check(app.gpu_libraries() == [],
+                  "nor do its panels (%s)" % app.gpu_libraries())
 
         app.request_quit()
         warning = app.alert("Chimora Warning")

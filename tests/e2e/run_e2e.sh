@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs one end-to-end scenario against the real program: a private display server, a private
 # session bus with the accessibility bus on it, and the program driven through AT-SPI.
-# The display server is an X server (Xvfb) by default, or with "wayland" a headless Wayland
-# compositor (weston), where the program runs as a native Wayland client with no X server to
-# fall back on.
-# Usage: run_e2e.sh <chimora executable> <scenario.py> [output dir] [x11|wayland]
+# The display server is an X server (Xvfb) by default, or a headless Wayland compositor, where
+# the program runs as a native Wayland client with no X server to fall back on: with "wayland"
+# weston, which leaves title bars to the program, and with "sway" sway, which draws them itself
+# (xdg-decoration).
+# Usage: run_e2e.sh <chimora executable> <scenario.py> [output dir] [x11|wayland|sway]
 set -euo pipefail
 exe=$1
 scenario=$2
@@ -33,12 +34,21 @@ if [ "$session" = wayland ]; then
   trap 'kill $compositor 2>/dev/null || true' EXIT
   wait_for_socket "$XDG_RUNTIME_DIR/$socket" "$compositor" ||
     { echo "weston did not start"; cat "$out/weston.log"; exit 1; }
+elif [ "$session" = sway ]; then
+  source "$(dirname "$0")/../../scripts/headless-sway.sh"
+  trap stop_headless_sway EXIT
+  start_headless_sway "$out/sway.log" || { echo "sway did not start"; cat "$out/sway.log"; exit 1; }
+  socket=$sway_socket
+fi
+if [ "$session" = wayland ] || [ "$session" = sway ]; then
   # Qt's Wayland plugin and Mesa have no frame pointers: whole stacks, under the sanitizer, let
   # lsan.supp know their own leaks by the libraries on the stack.
   if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0; fi
   unset DISPLAY
   export WAYLAND_DISPLAY=$socket
   export QT_QPA_PLATFORM=wayland
+  export CHIMORA_E2E_COMPOSITOR=${session/wayland/weston}
+  session=wayland
 else
   # The server picks a display number no other server holds and says which once it accepts
   # clients. A number picked here could be taken at the same moment by another test's server,

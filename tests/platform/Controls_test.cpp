@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RealEnvironment.h"
+
 namespace {
 
 using platform::Control;
@@ -454,6 +456,35 @@ TEST(WindowTest, MakeKeyAndOrderFrontShowsTheWindow) {
     widget.showMinimized();
     window.makeKeyAndOrderFront();
     EXPECT_FALSE(widget.isMinimized());
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST(WindowTest, AfterFirstFrameRunsOnceTheFirstFrameIsPaintedAndOnlyOnce) {
+    QWidget widget;
+    widget.resize(200, 100);
+    PaintCounter counter;
+    widget.installEventFilter(&counter);
+    platform::Window window(&widget);
+    std::vector<int> paintsSeen;  // paints counted when the action ran, once per run
+    window.makeKeyAndOrderFront();
+    window.afterFirstFrame([&] { paintsSeen.push_back(counter.paints); });
+    EXPECT_TRUE(paintsSeen.empty()) << "ran before the event loop painted the window";
+
+    testing_support::runEventLoopUntil([&] { return !paintsSeen.empty(); }, 10000);
+    ASSERT_EQ(paintsSeen.size(), 1U);
+    EXPECT_GE(paintsSeen[0], 1);
+    widget.repaint();
+    testing_support::runEventLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(paintsSeen.size(), 1U) << "ran again at a later frame";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/qt/QtPanels.h"
 #include "platform/qt/TimerFdWakeUp.h"
 #include "platform/qt/Translations.h"
+#include "platform/qt/WaylandTitleBars.h"
 
 namespace platform {
 
@@ -45,6 +46,9 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     QApplication::setApplicationName(QString::fromStdString(description.name));
     QApplication::setDesktopFileName(QString::fromStdString(description.desktopFileName));
     QApplication qtApplication(argc, argv);
+    // On Wayland with Qt 6.4, the compositor's title bars where it offers them, so that Qt
+    // loads no GPU stack to decide on its own (WaylandTitleBars.h).
+    leaveTitleBarsToCompositorWhereOffered();
     // The application ends through its delegate only: closing the main window asks it, and
     // the info panel only hides when closed.
     QApplication::setQuitOnLastWindowClosed(false);

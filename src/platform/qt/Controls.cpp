@@ -179,6 +179,35 @@ class CaretBlink final : public QObject {
     int blinkPeriod_ = -1;
 };
 
+// Waits for a window's first paint and runs an action once that frame is done. The action is
+// queued from the paint, so it runs when the event loop is back, after the frame has been
+// handed to the display server. Owned by the window; gone once the action has run.
+class FirstFrameWatch final : public QObject {
+  public:
+    FirstFrameWatch(QWidget& window, std::function<void()> action)
+        : QObject(&window), action_(std::move(action)) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const std::function<void()> action = std::move(action_);
+                    deleteLater();
+                    action();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> action_;
+};
+
 }  // namespace
 
 Matrix::Matrix(QWidget* container) : Control(container) {
@@ -492,6 +521,10 @@ void Window::makeKeyAndOrderFront() {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void Window::afterFirstFrame(std::function<void()> action) {
+    new FirstFrameWatch(*widget(), std::move(action));
 }
 
 void Window::setMiniwindowImage(std::shared_ptr<const Image> image) {
