@@ -71,6 +71,9 @@ struct FakeClockCalls {
     static inline std::vector<int> settimeFlags;
     static inline std::vector<itimerspec> settimeValues;
     static inline int readError = ECANCELED;
+    static inline double offset = 0;  // the wall clock's lead over the boot clock
+
+    static double wallClockOffset() { return offset; }
 
     static int create(int clockId, int flags) {
         createdClock = clockId;
@@ -95,15 +98,17 @@ struct FakeClockCalls {
         const std::uint64_t one = 1;
         ASSERT_EQ(::write(fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
     }
+    static ClockChangeWatch::SystemCalls calls() {
+        return {create, settime, read, wallClockOffset};
+    }
 };
 
 TEST(ClockChangeWatch, ACancelledReadIsOneChangeAndTheTimerIsArmedAgain) {
     RealEnvironment env;
     FakeClockCalls::settimeFlags.clear();
     FakeClockCalls::settimeValues.clear();
-    auto source = std::make_unique<ClockChangeWatch>(
-        std::nullopt, ClockChangeWatch::SystemCalls{FakeClockCalls::create, FakeClockCalls::settime,
-                                                    FakeClockCalls::read});
+    FakeClockCalls::offset = 1000.0;
+    auto source = std::make_unique<ClockChangeWatch>(std::nullopt, FakeClockCalls::calls());
     ClockChangeWatch& watch = *source;
     env.environment.setClockChangeSource(std::move(source));
     int told = 0;
@@ -112,6 +117,7 @@ TEST(ClockChangeWatch, ACancelledReadIsOneChangeAndTheTimerIsArmedAgain) {
     ASSERT_EQ(FakeClockCalls::settimeFlags.size(), 1u);
 
     FakeClockCalls::readError = ECANCELED;
+    FakeClockCalls::offset += 0.5;  // set half a second on
     FakeClockCalls::makeReadable();
     runEventLoopUntil([&] { return told > 0; }, 5000);
     EXPECT_EQ(told, 1);
@@ -133,10 +139,44 @@ TEST(ClockChangeWatch, ACancelledReadIsOneChangeAndTheTimerIsArmedAgain) {
     env.environment.setClockChangeSource(nullptr);
 }
 
+// A clock kept in step by small settings (a virtual machine's host sets it by half a
+// millisecond ten times a second): each cancels the timer, which is armed again, but only once
+// they add up to kSmallestClockStep since the last change is the clock taken as set. A setting
+// back by as much counts too.
+TEST(ClockChangeWatch, SettingsSmallerThanAStepAreNoChangeUntilTheyAddUpToOne) {
+    RealEnvironment env;
+    FakeClockCalls::settimeFlags.clear();
+    FakeClockCalls::offset = 1000.0;
+    ClockChangeWatch watch(std::nullopt, FakeClockCalls::calls());
+    int told = 0;
+    watch.setChangeHandler([&] { ++told; });
+    FakeClockCalls::readError = ECANCELED;
+    const double step = ClockChangeWatch::kSmallestClockStep;
+    const auto setBy = [&](double seconds) {
+        FakeClockCalls::offset += seconds;
+        const std::size_t armed = FakeClockCalls::settimeFlags.size();
+        FakeClockCalls::makeReadable();
+        runEventLoopUntil([&] { return FakeClockCalls::settimeFlags.size() > armed; }, 5000);
+    };
+    for (int i = 0; i < 3; ++i) {
+        setBy(0.3 * step);
+    }
+    EXPECT_EQ(told, 0) << "nine tenths of a step";
+    setBy(0.2 * step);
+    EXPECT_EQ(told, 1) << "more than a step, in four";
+    setBy(step / 2);
+    EXPECT_EQ(told, 1) << "half a step since the change";
+    setBy(-1.6 * step);
+    EXPECT_EQ(told, 2) << "a step back from the change";
+    EXPECT_EQ(FakeClockCalls::settimeFlags.size(), 7u) << "armed again after every cancel";
+}
+
 TEST(ClockChangeWatch, AZoneFileRenamedOverIsOneChangeAndOtherFilesAreNone) {
     RealEnvironment env;
     ScratchZoneFile zone("Asia/Tokyo");
-    ClockChangeWatch watch(zone.path());
+    // The clock's part is the stand-in, never set here: what is told is the zone alone, even
+    // on a machine whose clock is set while the test runs.
+    ClockChangeWatch watch(zone.path(), FakeClockCalls::calls());
     ASSERT_TRUE(watch.watchesZone());
     int told = 0;
     watch.setChangeHandler([&] { ++told; });

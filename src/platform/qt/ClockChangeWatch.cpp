@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -27,10 +28,19 @@ void warn(const std::string& what, int error) {
 constexpr std::uint32_t kZoneFileEvents =
     IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_ATTRIB;
 
+double systemWallClockOffset() {
+    timespec wall{};
+    timespec boot{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    ::clock_gettime(CLOCK_BOOTTIME, &boot);
+    return static_cast<double>(wall.tv_sec - boot.tv_sec) +
+           static_cast<double>(wall.tv_nsec - boot.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 ClockChangeWatch::SystemCalls ClockChangeWatch::realSystemCalls() {
-    return {::timerfd_create, ::timerfd_settime, ::read};
+    return {::timerfd_create, ::timerfd_settime, ::read, systemWallClockOffset};
 }
 
 ClockChangeWatch::ClockChangeWatch(const std::optional<std::string>& zoneFile,
@@ -48,6 +58,7 @@ ClockChangeWatch::ClockChangeWatch(const std::optional<std::string>& zoneFile,
             clockFd_ = -1;
         }
     } else {
+        reportedOffset_ = calls_.wallClockOffset();
         clockNotifier_ = std::make_unique<QSocketNotifier>(clockFd_, QSocketNotifier::Read);
         QObject::connect(clockNotifier_.get(), &QSocketNotifier::activated, clockNotifier_.get(),
                          [this] { onClockReadable(); });
@@ -111,6 +122,11 @@ void ClockChangeWatch::onClockReadable() {
     // Cancelled (or, impossibly, expired): armed again before anything else, so that a second
     // change is not missed.
     armClock();
+    const double offset = calls_.wallClockOffset();
+    if (std::fabs(offset - reportedOffset_) < kSmallestClockStep) {
+        return;  // kept in step, not set: what is shown and placed stays right enough
+    }
+    reportedOffset_ = offset;
     report();
 }
 

@@ -22,17 +22,29 @@ struct itimerspec;
 //   names): the desktop replaces the file by renaming a new one over it, which a watch on the
 //   file itself (or on the link, which it follows to the old zone file) never sees.
 // Each readable descriptor is drained and reported once, so a burst of events is one change.
+// A set clock is reported only once it has moved the wall clock by kSmallestClockStep or more
+// since the last report: some hosts discipline a virtual machine's clock by setting it in steps
+// of a fraction of a millisecond, several times a second, and each would otherwise redraw the
+// window and place every time of day again.
 
 namespace platform {
 
 class ClockChangeWatch final : public ClockChangeSource {
   public:
+    // The least movement of the wall clock, in seconds, that counts as setting it. A desktop's
+    // time service steps the clock by far more (or slews it without setting it), a user by
+    // seconds; what is smaller is the clock being kept in step, and a time of day placed again
+    // at the next real change is at most this far off meanwhile.
+    static constexpr double kSmallestClockStep = 0.02;
+
     // The system calls on the clock's descriptor. A test replaces them to see how it is made
     // and armed, and to have a read report a clock that was set: no test may set the clock.
     struct SystemCalls {
         int (*timerfdCreate)(int clockId, int flags);
         int (*timerfdSettime)(int fd, int flags, const itimerspec* value, itimerspec* old);
         ssize_t (*read)(int fd, void* buffer, std::size_t size);
+        // The wall clock's lead over the boot clock, in seconds: what setting the clock moves.
+        double (*wallClockOffset)();
     };
     static SystemCalls realSystemCalls();
 
@@ -66,6 +78,7 @@ class ClockChangeWatch final : public ClockChangeSource {
     std::unique_ptr<QSocketNotifier> zoneNotifier_;
     std::function<void()> changed_;
     std::uint64_t changeCount_ = 0;
+    double reportedOffset_ = 0;  // wallClockOffset() when the clock was last taken as set
 };
 
 // The source for the application's Environment: the wall clock and the zone file the local
