@@ -3,9 +3,12 @@
 #include "support/ScratchZoneFile.h"
 #include "support/TimeZoneGuard.h"
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -244,6 +247,12 @@ class EnvironmentGuard {
 };
 
 TEST(DateFormat, TheZoneFileIsTheOneTzNames) {
+    // A zone directory of the test's own holding a file named like a rule: releases differ in
+    // which such names the system's zoneinfo still has.
+    char scratch[] = "/tmp/chimora-zones-XXXXXX";
+    ASSERT_NE(::mkdtemp(scratch), nullptr);
+    const std::string rulelike = std::string(scratch) + "/EST5EDT";
+    std::ofstream(rulelike) << "TZif";
     struct Case {
         const char* tz;  // null: unset
         const char* tzdir;
@@ -255,7 +264,7 @@ TEST(DateFormat, TheZoneFileIsTheOneTzNames) {
         {"/scratch/localtime", nullptr, "/scratch/localtime"},
         {"Europe/Berlin", nullptr, "/usr/share/zoneinfo/Europe/Berlin"},
         {":Europe/Berlin", "/usr/share/zoneinfo/", "/usr/share/zoneinfo//Europe/Berlin"},
-        {"EST5EDT", nullptr, "/usr/share/zoneinfo/EST5EDT"},  // a rule that is also a file
+        {"EST5EDT", scratch, rulelike},  // a rule that is also a file
         {"CET-1CEST,M3.5.0,M10.5.0/3", nullptr, std::nullopt},
         {"Europe/Berlin", "/nonexistent", std::nullopt},
         {"", nullptr, std::nullopt},
@@ -267,6 +276,8 @@ TEST(DateFormat, TheZoneFileIsTheOneTzNames) {
         EnvironmentGuard tzdir("TZDIR", c.tzdir);
         EXPECT_EQ(platform::timeZoneFile(), c.file);
     }
+    ::unlink(rulelike.c_str());
+    ::rmdir(scratch);
 }
 
 // The trap: with TZ naming a zone file, tzset() keeps the zone it read while TZ's text stays the
