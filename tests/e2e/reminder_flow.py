@@ -91,9 +91,10 @@ def closed(accessible):
 def check_title_bars(app):
     """Who draws the title bars on Wayland, and what it costs. Every window paints in shared
     memory, so the GPU stack (55 MB) is never needed, but Qt 6.4 loads it to draw a title bar of
-    its own. So where the compositor draws them (xdg-decoration), or Qt is newer, the program
-    maps no GPU library; on Qt 6.4 under a compositor that draws none (weston, GNOME), Qt draws
-    them, GPU stack and all. Returns whether the program is to stay free of the GPU stack."""
+    its own. So on Qt 6.4 where the compositor draws them (xdg-decoration) it does, and the
+    program maps no GPU library; under a compositor that draws none (weston, GNOME), Qt draws
+    them, GPU stack and all. A newer Qt draws its own without the GPU stack. Returns whether the
+    program is to stay free of the GPU stack."""
     globals_ = app.compositor_globals()
     offered = "zxdg_decoration_manager_v1" in globals_
     if os.environ.get("CHIMORA_E2E_COMPOSITOR") == "sway":
@@ -101,7 +102,9 @@ def check_title_bars(app):
     elif os.environ.get("CHIMORA_E2E_COMPOSITOR") == "weston":
         check(not offered, "weston offers no xdg-decoration")
     qt = app.qt_version()
-    if offered:
+    # Qt 6.4's own title bars are turned off where the compositor draws them; a later Qt is left
+    # as it is, and draws its own without the GPU stack.
+    if offered and qt < (6, 5):
         log = app.log()
         check(re.search(r"zxdg_decoration_manager_v1@\d+\.get_toplevel_decoration", log)
               and re.search(r"zxdg_toplevel_decoration_v1@\d+\.configure\(2\)", log),
