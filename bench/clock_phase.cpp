@@ -32,7 +32,11 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include "ProcessProbe.h"
+
 namespace {
+
+using namespace probe;
 
 double wallNow() {
     timespec ts{};
@@ -43,17 +47,6 @@ double wallNow() {
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "clock_phase: %s\n", message.c_str());
     std::exit(2);
-}
-
-void sleepFor(double seconds) {
-    if (seconds <= 0) {
-        return;
-    }
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(seconds);
-    ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
 }
 
 struct Options {

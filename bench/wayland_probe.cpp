@@ -41,13 +41,11 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessProbe.h"
+
 namespace {
 
-double monotonicNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using namespace probe;
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "wayland_probe: %s\n", message.c_str());
@@ -144,81 +142,6 @@ class FirstBufferWatch {
     std::map<unsigned, unsigned> surfaceOf_;  // xdg_surface id -> wl_surface id
     unsigned toplevelSurface_ = 0;
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// utime + stime of the whole process, in seconds (clock-tick resolution).
-double statCpuSeconds(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) {
-        return 0;
-    }
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0;
-    unsigned long long stime = 0;
-    // Field 3 (state) is the first after the name; utime and stime are fields 14 and 15.
-    for (int n = 3; n <= 15 && fields >> field; ++n) {
-        if (n == 14) {
-            utime = std::stoull(field);
-        } else if (n == 15) {
-            stime = std::stoull(field);
-        }
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Time on a CPU of every thread of the process, in seconds (nanosecond resolution).
-double schedCpuSeconds(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    double total = 0;
-    if (DIR* dir = opendir(tasks.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.') {
-                continue;
-            }
-            std::istringstream line(readFile(tasks + "/" + entry->d_name + "/schedstat"));
-            unsigned long long onCpu = 0;
-            if (line >> onCpu) {
-                total += static_cast<double>(onCpu) * 1e-9;
-            }
-        }
-        closedir(dir);
-    }
-    return total;
-}
-
-long statusKib(pid_t pid, const std::string& key) {
-    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0) {
-            return std::atol(line.c_str() + key.size() + 1);
-        }
-    }
-    return -1;
-}
-
-void sleepFor(double seconds) {
-    if (seconds <= 0) {
-        return;
-    }
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(seconds);
-    ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
-}
-
-bool exited(pid_t pid, int& status, rusage& usage) {
-    return wait4(pid, &status, WNOHANG, &usage) == pid;
-}
 
 // Reads the program's stderr line by line; the program's own lines (not protocol) go on to
 // this probe's stderr. Returns the time of the first buffer, or nothing at end of file.
