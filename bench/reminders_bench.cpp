@@ -43,11 +43,13 @@ struct Firing {
 };
 
 // The due action: records the firing, then beeps and shows the panel as the reminder asks.
-// A one-shot timer that has fired answers its due instant as its fire date.
+// A one-shot timer that has fired counts the seconds from its due instant, so the due instant is
+// now and that (negative) count.
 platform::Timer::Action recordingAction(const platform::Clock& clock, std::vector<Firing>& firings,
                                         std::size_t expected, QEventLoop& loop) {
     return [&clock, &firings, expected, &loop](platform::Timer& timer) {
-        firings.push_back({timer.fireDate(), clock.now()});
+        const double fired = clock.now();
+        firings.push_back({fired + timer.timeIntervalSinceNow(), fired});
         if (const std::shared_ptr<Reminder> reminder = Reminder::fromTimer(timer)) {
             if (reminder->shouldEmitSound()) {
                 platform::beep();
@@ -98,8 +100,9 @@ void BM_ReminderLateness100Spaced20ms(benchmark::State& state) {
         for (std::size_t i = 0; i < kReminders; ++i) {
             sleepUntilElapsed(real.clock, start + kSpacing * static_cast<double>(i));
             auto reminder = std::make_shared<Reminder>();
-            reminder->setReminder(0, 0, 3, recordingAction(real.clock, firings, kReminders, loop),
-                                  false, true, true, true, "Tea");
+            reminder->setReminder(
+                0, 0, 3, recordingAction(real.clock, firings, kReminders, loop),
+                ReminderSettings{.relative = true, .sound = true, .alertPanel = true}, "Tea");
             reminders.push_back(std::move(reminder));
         }
         state.ResumeTiming();
@@ -134,8 +137,10 @@ void BM_Reminders1000DueInOneSecond(benchmark::State& state) {
         reminders.reserve(kReminders);
         for (std::size_t i = 0; i < kReminders; ++i) {
             auto reminder = std::make_shared<Reminder>();
-            reminder->setReminder(0, 0, 1, recordingAction(real.clock, firings, kReminders, loop),
-                                  false, true, true, true, "Reminder " + std::to_string(i));
+            reminder->setReminder(
+                0, 0, 1, recordingAction(real.clock, firings, kReminders, loop),
+                ReminderSettings{.relative = true, .sound = true, .alertPanel = true},
+                "Reminder " + std::to_string(i));
             reminders.push_back(std::move(reminder));
         }
         state.ResumeTiming();
@@ -182,8 +187,8 @@ void BM_TimeOfDayLateness15Seconds(benchmark::State& state) {
             localtime_r(&instant, &local);
             auto reminder = std::make_shared<Reminder>();
             reminder->setReminder(local.tm_hour, local.tm_min, local.tm_sec,
-                                  recordingAction(real.clock, firings, kReminders, loop), false,
-                                  false, true, true, "Tea");
+                                  recordingAction(real.clock, firings, kReminders, loop),
+                                  ReminderSettings{.sound = true, .alertPanel = true}, "Tea");
             reminders.push_back(std::move(reminder));
         }
         state.ResumeTiming();

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/DateFormat.h"
 #include "platform/Timer.h"
@@ -41,17 +40,6 @@ class Reminder : public std::enable_shared_from_this<Reminder> {
     // day does not resolve, no timer is scheduled and the reminder reads as not valid.
     Reminder& setReminder(int hr, int min, int sec, platform::Timer::Action action,
                           const ReminderSettings& settings, const std::string& aString);
-    // The same, with the four settings one by one.
-    Reminder& setReminder(int hr, int min, int sec, platform::Timer::Action action,
-                          bool repeatsValue, bool relativeValue, bool soundValue,
-                          bool alertPanelValue, const std::string& aString) {
-        return setReminder(hr, min, sec, std::move(action),
-                           ReminderSettings{.repeats = repeatsValue,
-                                            .relative = relativeValue,
-                                            .sound = soundValue,
-                                            .alertPanel = alertPanelValue},
-                           aString);
-    }
 
     // The wall clock was set or the time zone changed. A pending time of day moves to the
     // instant at which the local clock now shows the date and time it named when it was set

@@ -31,28 +31,6 @@ bool localTime(double instant, std::tm& out) {
     return localtime_r(&seconds, &out) != nullptr;
 }
 
-// Reads a run of one or more ASCII decimal digits at `pos`. Long runs (leading zeros) are
-// accepted; the value saturates at 1000, far beyond any valid field, so it cannot overflow.
-bool readField(std::string_view text, std::size_t& pos, int& value) {
-    const std::size_t start = pos;
-    value = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        if (value < 1000) {
-            value = value * 10 + (text[pos] - '0');
-        }
-        ++pos;
-    }
-    return pos > start;
-}
-
-bool readLiteral(std::string_view text, std::size_t& pos, std::string_view literal) {
-    if (text.substr(pos, literal.size()) != literal) {
-        return false;
-    }
-    pos += literal.size();
-    return true;
-}
-
 }  // namespace
 
 std::string formatDate(double instant, const char* format) {
@@ -176,16 +154,6 @@ std::optional<double> instantOfClockReading(ClockReading reading) {
     return static_cast<double>(after);
 }
 
-std::optional<double> resolveTimeOfDay(int hour, int minute, int second, double now,
-                                       int laterHours) {
-    const std::optional<ClockReading> reading =
-        clockReadingOfTimeOfDay(hour, minute, second, now, laterHours);
-    if (!reading) {
-        return std::nullopt;
-    }
-    return instantOfClockReading(*reading);
-}
-
 std::optional<std::string> timeZoneFile() {
     const char* tz = std::getenv("TZ");
     if (tz == nullptr) {
@@ -235,19 +203,6 @@ void rereadTimeZone() {
     }
     // With TZ unset, tzset() looks at /etc/localtime and reads it again if it was replaced.
     ::tzset();
-}
-
-std::optional<double> resolveTimeToday(std::string_view text, double now) {
-    std::size_t pos = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    if (!readLiteral(text, pos, "today ") || !readField(text, pos, hour) ||
-        !readLiteral(text, pos, ":") || !readField(text, pos, minute) ||
-        !readLiteral(text, pos, ":") || !readField(text, pos, second) || pos != text.size()) {
-        return std::nullopt;
-    }
-    return resolveTimeOfDay(hour, minute, second, now);
 }
 
 }  // namespace platform

@@ -23,28 +23,18 @@ std::string formatTwoDigits(int value);
 // "%02d:%02d:%02d".
 std::string formatTime(int hours, int minutes, int seconds);
 
-// The instant at which the local wall clock reads hour:minute:second on the local calendar date
-// of `now`, moved on by `laterHours` hours on the clock face (so 12 from 20:00 is 08:00 on the
-// next date, whatever daylight saving does in between). The date and the time are stepped as
-// calendar fields and only then turned into an instant by the C library (mktime with
-// tm_isdst = -1), so a daylight-saving change never shifts the clock reading.
-//
-// A reading the clock shows twice (the hour repeated when the clocks go back) gives the first
-// of the two instants; a reading the clock skips (the hour lost when they go forward) gives the
-// instant the clocks jump, the first at which the clock reads later than the time asked for.
-// Returns no instant for fields out of range (hours 0-23, minutes 0-59, seconds 0-60, a second
-// of 60 reading as the next minute; laterHours 0-48) or a `now` the C library cannot place.
-std::optional<double> resolveTimeOfDay(int hour, int minute, int second, double now,
-                                       int laterHours = 0);
-
 // A date and time as the local clock face shows it, counted as seconds on a calendar without
 // time zones (what timegm makes of the fields): 2026-03-29 02:30:00 is the same reading in
 // every zone, and names a different instant in each. A time of day keeps its reading when the
 // wall clock is set or the zone changes, and is placed again from it.
 using ClockReading = std::int64_t;
 
-// The reading resolveTimeOfDay turns into an instant: hour:minute:second on the local date of
-// `now`, `laterHours` on. None for the same fields out of range, or a `now` that cannot be placed.
+// The reading hour:minute:second on the local calendar date of `now`, moved on by `laterHours`
+// hours on the clock face (so 12 from 20:00 is 08:00 on the next date, whatever daylight saving
+// does in between): the date and the time are stepped as calendar fields, so a daylight-saving
+// change never shifts it. None for fields out of range (hours 0-23, minutes 0-59, seconds 0-60,
+// a second of 60 reading as the next minute; laterHours 0-48) or a `now` the C library cannot
+// place.
 std::optional<ClockReading> clockReadingOfTimeOfDay(int hour, int minute, int second, double now,
                                                     int laterHours = 0);
 
@@ -63,9 +53,5 @@ std::optional<std::string> timeZoneFile();
 // /etc/localtime, but not a zone file named in TZ: it returns at once while TZ holds the text it
 // held before, and localtime_r() never looks again.
 void rereadTimeZone();
-
-// Resolves "today HH:MM:SS" (24-hour, as made by "today %02d:%02d:%02d") as resolveTimeOfDay
-// does the three numbers. Returns no instant for text of any other form or fields out of range.
-std::optional<double> resolveTimeToday(std::string_view text, double now);
 
 }  // namespace platform

@@ -101,7 +101,8 @@ void Timer::runAction() {
 }
 
 void Timer::markInvalid() {
-    lastFireDate_ = fireDate();
+    const Clock& clock = runLoop_.clock();
+    lastFireDate_ = clock.now() + (due_ - clock.elapsed());
     valid_ = false;
 }
 
@@ -111,14 +112,6 @@ void Timer::releasePayload() {
     action.swap(action_);
     std::any userInfo;
     userInfo.swap(userInfo_);
-}
-
-double Timer::fireDate() const {
-    if (!valid_) {
-        return lastFireDate_;
-    }
-    const Clock& clock = runLoop_.clock();
-    return clock.now() + (due_ - clock.elapsed());
 }
 
 void Timer::setFireDate(double wallInstant) {

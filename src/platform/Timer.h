@@ -29,14 +29,12 @@ class Timer {
     void invalidate();
     bool isValid() const { return valid_; }
 
-    // The next instant at which it fires, on the wall clock (seconds since 1970). Part of what a
-    // timer answers, though the application itself does not ask it today.
-    double fireDate() const;
     // Moves the next firing to `wallInstant` on the wall clock (seconds since 1970), as the
     // clock reads now; an instant already past is due at once, before anything due later. A
     // repeating timer's grid starts again there. Does nothing to an invalid timer.
     void setFireDate(double wallInstant);
-    // Seconds from now until fireDate(); negative once past.
+    // Seconds from now until it next fires; once invalid, until the instant it was last due on
+    // the wall clock, so negative once past.
     double timeIntervalSinceNow() const;
     const std::any& userInfo() const { return userInfo_; }
 
@@ -75,7 +73,7 @@ class Timer {
     // n rather than summed, so rounding never accumulates.
     double gridOrigin_;
     unsigned long long period_ = 0;
-    double lastFireDate_ = 0.0;  // wall clock; what fireDate() answers once invalid
+    double lastFireDate_ = 0.0;  // wall clock; when it was last due, once invalid
 };
 
 }  // namespace platform

@@ -71,13 +71,17 @@ std::optional<double> delayOfNextTimer(testing_support::ManualEnvironment& env) 
 std::shared_ptr<Reminder> makeRelative(int hr, int min, int sec, const Counter& counter,
                                        bool repeats = false) {
     auto reminder = std::make_shared<Reminder>();
-    reminder->setReminder(hr, min, sec, counter.action(), repeats, true, true, true, "relative");
+    reminder->setReminder(
+        hr, min, sec, counter.action(),
+        ReminderSettings{.repeats = repeats, .relative = true, .sound = true, .alertPanel = true},
+        "relative");
     return reminder;
 }
 
 std::shared_ptr<Reminder> makeAbsolute(int hr, int min, int sec, const Counter& counter) {
     auto reminder = std::make_shared<Reminder>();
-    reminder->setReminder(hr, min, sec, counter.action(), false, false, true, true, "absolute");
+    reminder->setReminder(hr, min, sec, counter.action(),
+                          ReminderSettings{.sound = true, .alertPanel = true}, "absolute");
     return reminder;
 }
 
@@ -103,7 +107,9 @@ TEST(ReminderNew, StartsEmptyAndNotPending) {
 TEST_F(ReminderTest, StoresItsSettingsAndItsOwnCopyOfTheMessage) {
     std::string message = "Call <b>home</b>";
     Reminder reminder;
-    reminder.setReminder(0, 0, 5, counter.action(), true, true, false, true, message);
+    reminder.setReminder(0, 0, 5, counter.action(),
+                         ReminderSettings{.repeats = true, .relative = true, .alertPanel = true},
+                         message);
     message += " later";
     EXPECT_EQ(reminder.stringValue(), "Call <b>home</b>");
     EXPECT_TRUE(reminder.getRepeats());
@@ -203,8 +209,8 @@ TEST(ReminderAbsolute, DelayUntilTheTimeOfDay) {
         auto reminder = std::make_shared<Reminder>();
         reminder->setReminder(
             c.timeOfDay.hr, c.timeOfDay.min, c.timeOfDay.sec,
-            [&](platform::Timer&) { firedAt.push_back(env.clock.now()); }, false, false, true, true,
-            "absolute");
+            [&](platform::Timer&) { firedAt.push_back(env.clock.now()); },
+            ReminderSettings{.sound = true, .alertPanel = true}, "absolute");
         EXPECT_TRUE(reminder->getValid());
         ASSERT_TRUE(delayOfNextTimer(env).has_value());
         // Instants near 2^31 s carry about a microsecond of rounding.
@@ -253,7 +259,8 @@ TEST_F(ReminderTest, UnresolvableTimeOfDaySchedulesNothing) {
     // Nor does a pending reminder set again to such a time keep its old timer.
     Counter first;
     const auto replaced = makeRelative(0, 0, 10, first);
-    replaced->setReminder(-1, 0, 0, counter.action(), false, false, true, true, "again");
+    replaced->setReminder(-1, 0, 0, counter.action(),
+                          ReminderSettings{.sound = true, .alertPanel = true}, "again");
     EXPECT_FALSE(replaced->getValid());
     env.advance(20);
     EXPECT_EQ(first.count(), 0);
@@ -281,8 +288,11 @@ TEST_F(ReminderTest, RelativeCountsDownInWholeSeconds) {
 
 TEST_F(ReminderTest, RelativeDoesNotTouchTheTimeOfDay) {
     Reminder reminder;
-    reminder.setReminder(8, 5, 9, counter.action(), false, false, true, true, "absolute");
-    reminder.setReminder(0, 0, 30, counter.action(), false, true, true, true, "relative");
+    reminder.setReminder(8, 5, 9, counter.action(),
+                         ReminderSettings{.sound = true, .alertPanel = true}, "absolute");
+    reminder.setReminder(0, 0, 30, counter.action(),
+                         ReminderSettings{.relative = true, .sound = true, .alertPanel = true},
+                         "relative");
     EXPECT_EQ(remaining(reminder), (Time{0, 0, 30}));
     // Switched back to reading as absolute, it still shows the time of day set first.
     reminder.setRelative(false);
@@ -333,7 +343,7 @@ TEST_F(ReminderTest, SettingAgainReplacesTheTimer) {
     Counter second;
     const auto reminder = makeRelative(0, 0, 10, counter, true);
     env.advance(4);
-    reminder->setReminder(0, 0, 20, second.action(), false, true, false, false, "second");
+    reminder->setReminder(0, 0, 20, second.action(), ReminderSettings{.relative = true}, "second");
     EXPECT_TRUE(reminder->getValid());
     EXPECT_EQ(remaining(*reminder), (Time{0, 0, 20}));
     env.advance(100);
@@ -341,7 +351,7 @@ TEST_F(ReminderTest, SettingAgainReplacesTheTimer) {
     EXPECT_EQ(second.count(), 1);
 
     // An expired reminder set again is pending again.
-    reminder->setReminder(0, 0, 5, second.action(), false, true, false, false, "third");
+    reminder->setReminder(0, 0, 5, second.action(), ReminderSettings{.relative = true}, "third");
     EXPECT_TRUE(reminder->getValid());
     env.advance(5);
     EXPECT_EQ(second.count(), 2);
@@ -352,8 +362,8 @@ TEST_F(ReminderTest, TimerCarriesTheReminderBack) {
     std::vector<std::shared_ptr<Reminder>> carried;
     reminder->setReminder(
         0, 0, 1,
-        [&carried](platform::Timer& timer) { carried.push_back(Reminder::fromTimer(timer)); }, true,
-        true, false, false, "mine");
+        [&carried](platform::Timer& timer) { carried.push_back(Reminder::fromTimer(timer)); },
+        ReminderSettings{.repeats = true, .relative = true}, "mine");
     env.advance(2);
     ASSERT_EQ(carried.size(), 2u);
     EXPECT_EQ(carried[0], reminder);
@@ -393,7 +403,8 @@ TEST_F(ReminderTest, DeletedInsideItsOwnCallback) {
                     seenAfterDelete = self->stringValue();
                 }
             },
-            true, true, true, true, "delete me");
+            ReminderSettings{.repeats = true, .relative = true, .sound = true, .alertPanel = true},
+            "delete me");
         env.advance(10);
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(list.empty());
@@ -411,10 +422,11 @@ TEST_F(ReminderTest, SetAgainInsideItsOwnCallback) {
     platform::Timer::Action action = [&](platform::Timer&) {
         ++calls;
         if (calls == 1) {
-            weak.lock()->setReminder(0, 0, 3, action, false, true, false, false, "again");
+            weak.lock()->setReminder(0, 0, 3, action, ReminderSettings{.relative = true}, "again");
         }
     };
-    reminder->setReminder(0, 0, 10, action, true, true, false, false, "first");
+    reminder->setReminder(0, 0, 10, action, ReminderSettings{.repeats = true, .relative = true},
+                          "first");
     env.advance(10);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(remaining(*reminder), (Time{0, 0, 3}));

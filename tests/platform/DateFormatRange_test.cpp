@@ -1,5 +1,5 @@
-// Instants far outside what time_t holds: found by fuzz/timetoday_fuzz.cpp, where converting
-// them to time_t was undefined behaviour (caught by the sanitizer build).
+// Instants far outside what time_t holds: converting them to time_t was undefined behaviour
+// (found by fuzzing, caught by the sanitizer build).
 #include <cmath>
 #include <limits>
 
@@ -21,7 +21,7 @@ TEST(DateFormatRange, InstantsBeyondTimeTHaveNoLocalTime) {
     for (double instant : cases) {
         SCOPED_TRACE(instant);
         EXPECT_EQ(platform::formatDate(instant, "%H:%M:%S"), "");
-        EXPECT_FALSE(platform::resolveTimeToday("today 12:00:00", instant).has_value());
+        EXPECT_FALSE(platform::clockReadingOfTimeOfDay(12, 0, 0, instant).has_value());
     }
 }
 

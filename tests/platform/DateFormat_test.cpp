@@ -105,56 +105,55 @@ TEST(DateFormat, TwoDigitFields) {
 // Local midnight starting 2019-01-07 in UTC.
 constexpr double kJanuarySeventhMidnight = 1546819200.0;
 
-TEST(ResolveTimeToday, AcceptsOnlyTheTodayForm) {
+// The instant at which the local clock first reads hour:minute:second on the date of `now`, as
+// a time of day is placed: its reading, then the instant of that reading.
+std::optional<double> placeToday(int hour, int minute, int second, double now) {
+    const std::optional<platform::ClockReading> reading =
+        platform::clockReadingOfTimeOfDay(hour, minute, second, now);
+    return reading ? platform::instantOfClockReading(*reading) : std::nullopt;
+}
+
+TEST(TimeOfDay, FieldsInRangeNameAnInstantOnTheDate) {
     TimeZoneGuard zone("UTC");
     const double now = kJanuarySeventhMidnight + 14 * 3600 + 0.5;  // 14:00:00.5
     struct Case {
-        const char* text;
+        int hour;
+        int minute;
+        int second;
         std::optional<double> secondsAfterMidnight;
     };
     const Case cases[] = {
-        {"today 00:00:00", 0},
-        {"today 15:30:00", 15 * 3600 + 30 * 60},
-        {"today 08:05:09", 8 * 3600 + 5 * 60 + 9},
-        {"today 23:59:59", 86399},
-        {"today 8:5:9", 8 * 3600 + 5 * 60 + 9},
-        {"today 0008:05:09", 8 * 3600 + 5 * 60 + 9},
-        {"today 23:59:60", 86400},  // a leap second carries over into the next day
-        {"today 24:00:00", std::nullopt},
-        {"today 25:00:00", std::nullopt},
-        {"today 12:60:00", std::nullopt},
-        {"today 12:00:61", std::nullopt},
-        {"today -1:00:00", std::nullopt},
-        {"today 99999999999999999999:00:00", std::nullopt},
-        {"today 12:00", std::nullopt},
-        {"today 12:00:00 ", std::nullopt},
-        {" today 12:00:00", std::nullopt},
-        {"today  12:00:00", std::nullopt},
-        {"Today 12:00:00", std::nullopt},
-        {"tomorrow 12:00:00", std::nullopt},
-        {"today 12:00:0a", std::nullopt},
-        {"today 12::00", std::nullopt},
-        {"today +1:00:00", std::nullopt},
-        {"today", std::nullopt},
-        {"", std::nullopt},
+        {0, 0, 0, 0},
+        {15, 30, 0, 15 * 3600 + 30 * 60},
+        {8, 5, 9, 8 * 3600 + 5 * 60 + 9},
+        {23, 59, 59, 86399},
+        {23, 59, 60, 86400},  // a leap second carries over into the next day
+        {24, 0, 0, std::nullopt},
+        {25, 0, 0, std::nullopt},
+        {12, 60, 0, std::nullopt},
+        {12, 0, 61, std::nullopt},
+        {-1, 0, 0, std::nullopt},
+        {12, -1, 0, std::nullopt},
+        {12, 0, -1, std::nullopt},
+        {2147483647, 0, 0, std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const std::optional<double> resolved = platform::resolveTimeToday(c.text, now);
+        SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << ":" << c.second);
+        const std::optional<double> placed = placeToday(c.hour, c.minute, c.second, now);
         if (c.secondsAfterMidnight) {
-            ASSERT_TRUE(resolved.has_value());
-            EXPECT_EQ(*resolved, kJanuarySeventhMidnight + *c.secondsAfterMidnight);
+            ASSERT_TRUE(placed.has_value());
+            EXPECT_EQ(*placed, kJanuarySeventhMidnight + *c.secondsAfterMidnight);
         } else {
-            EXPECT_FALSE(resolved.has_value());
+            EXPECT_FALSE(placed.has_value());
         }
     }
 }
 
-TEST(ResolveTimeToday, TodayIsTheLocalDate) {
+TEST(TimeOfDay, TodayIsTheLocalDate) {
     TimeZoneGuard zone("Europe/Berlin");
     // 23:30 UTC on 7 January is already 00:30 on 8 January in Berlin (UTC+1 in winter).
     const double now = kJanuarySeventhMidnight + 23.5 * 3600;
-    const std::optional<double> noon = platform::resolveTimeToday("today 12:00:00", now);
+    const std::optional<double> noon = placeToday(12, 0, 0, now);
     ASSERT_TRUE(noon.has_value());
     EXPECT_EQ(*noon, kJanuarySeventhMidnight + 86400 + 11 * 3600);  // 8 January 11:00 UTC
 }
@@ -165,14 +164,14 @@ constexpr double kSpringForwardNoon = 1774778400.0;  // 12:00 CEST = 10:00 UTC
 constexpr double kSpringForwardMidnightUtc = kSpringForwardNoon - 10 * 3600;
 constexpr double kFallBackNoon = 1792926000.0;  // 12:00 CET = 11:00 UTC
 
-TEST(ResolveTimeToday, DaylightSavingDays) {
+TEST(TimeOfDay, DaylightSavingDays) {
     TimeZoneGuard zone("Europe/Berlin");
     LocaleGuard locale("C");
 
     // On each side of the change the wall-clock time is honoured, so the two instants lie one
     // hour apart though the clock reads two hours apart.
-    const auto early = platform::resolveTimeToday("today 01:30:00", kSpringForwardNoon);
-    const auto late = platform::resolveTimeToday("today 03:30:00", kSpringForwardNoon);
+    const auto early = placeToday(1, 30, 0, kSpringForwardNoon);
+    const auto late = placeToday(3, 30, 0, kSpringForwardNoon);
     ASSERT_TRUE(early && late);
     EXPECT_EQ(*early, kSpringForwardMidnightUtc + 0.5 * 3600);  // 01:30 CET
     EXPECT_EQ(*late, kSpringForwardMidnightUtc + 1.5 * 3600);   // 03:30 CEST
@@ -181,33 +180,42 @@ TEST(ResolveTimeToday, DaylightSavingDays) {
     // Asked early in the morning, still in winter time, noon is summer time: the daylight
     // saving flag is worked out for the time asked for, not carried over from `now`.
     const double earlyMorning = kSpringForwardMidnightUtc + 0.25 * 3600;  // 00:15 CET
-    const auto noon = platform::resolveTimeToday("today 12:00:00", earlyMorning);
+    const auto noon = placeToday(12, 0, 0, earlyMorning);
     ASSERT_TRUE(noon.has_value());
     EXPECT_EQ(*noon, kSpringForwardNoon);
 
     // 02:30 does not exist that day: it resolves to the instant the clocks jump, 03:00 CEST,
     // the first at which the clock reads 02:30 or later.
-    const auto missing = platform::resolveTimeToday("today 02:30:00", kSpringForwardNoon);
+    const auto missing = placeToday(2, 30, 0, kSpringForwardNoon);
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(*missing, kSpringForwardMidnightUtc + 3600);
     EXPECT_EQ(platform::formatDate(*missing, "%H:%M:%S"), "03:00:00");
 
     // 02:30 comes twice in autumn: the first, in summer time (00:30 UTC), not the second.
-    const auto twice = platform::resolveTimeToday("today 02:30:00", kFallBackNoon);
+    const auto twice = placeToday(2, 30, 0, kFallBackNoon);
     ASSERT_TRUE(twice.has_value());
     EXPECT_EQ(*twice, kFallBackNoon - 10.5 * 3600);
 
     // Every time that exists on either day formats back to itself.
+    struct Shown {
+        int hour;
+        int minute;
+        int second;
+        const char* text;
+    };
+    const Shown times[] = {{0, 0, 0, "00:00:00"},  {1, 30, 0, "01:30:00"},  {1, 59, 59, "01:59:59"},
+                           {2, 30, 0, "02:30:00"}, {3, 0, 0, "03:00:00"},   {3, 30, 0, "03:30:00"},
+                           {12, 0, 0, "12:00:00"}, {23, 59, 59, "23:59:59"}};
     for (const double day : {kSpringForwardNoon, kFallBackNoon}) {
-        for (const char* time : {"00:00:00", "01:30:00", "01:59:59", "02:30:00", "03:00:00",
-                                 "03:30:00", "12:00:00", "23:59:59"}) {
-            if (day == kSpringForwardNoon && std::string(time).starts_with("02:")) {
+        for (const Shown& time : times) {
+            if (day == kSpringForwardNoon && time.hour == 2) {
                 continue;
             }
-            SCOPED_TRACE(std::string(time) + (day == kSpringForwardNoon ? " spring" : " autumn"));
-            const auto resolved = platform::resolveTimeToday(std::string("today ") + time, day);
+            SCOPED_TRACE(std::string(time.text) +
+                         (day == kSpringForwardNoon ? " spring" : " autumn"));
+            const auto resolved = placeToday(time.hour, time.minute, time.second, day);
             ASSERT_TRUE(resolved.has_value());
-            EXPECT_EQ(platform::formatDate(*resolved, "%H:%M:%S"), time);
+            EXPECT_EQ(platform::formatDate(*resolved, "%H:%M:%S"), time.text);
             EXPECT_EQ(platform::formatDate(*resolved, "%d"), platform::formatDate(day, "%d"));
         }
     }
