@@ -3,10 +3,12 @@
 # makes a fresh root of the release with debootstrap (from the Debian mirror this machine's apt
 # uses), puts a clean clone of the committed tree in it, and there, as root in a chroot, runs
 # scripts/install-deps.sh twice (the second run must install nothing) and then the command
-# (by default the README's test command, bash scripts/test.sh), with no network: only the
-# package archive is reached, by install-deps.sh. Prints how long each stage took.
+# (by default the stages of the README's test command that another release can change,
+# bash scripts/test.sh --release: the build, the suite, the sanitizers, install and package),
+# with no network: only the package archive is reached, by install-deps.sh. Prints how long
+# each stage took.
 #
-#   bash scripts/test-release.sh trixie                       # the whole suite on Debian 13
+#   bash scripts/test-release.sh trixie                       # the suite on Debian 13
 #   bash scripts/test-release.sh --keep trixie bash -c '...'  # another command; keep the root
 #
 # The root is made under .release-roots/ in the project (ignored by git); one left by an
@@ -24,7 +26,7 @@ fi
 suite=${1:?usage: test-release.sh [--keep] <suite, e.g. trixie> [command...]}
 shift
 command=("$@")
-[ ${#command[@]} -gt 0 ] || command=(bash scripts/test.sh)
+[ ${#command[@]} -gt 0 ] || command=(bash scripts/test.sh --release)
 case $suite in *[!a-z]* | '') echo "not a release name: $suite" >&2; exit 2 ;; esac
 [ "$(id -u)" -eq 0 ] || { echo "test-release.sh must run as root (debootstrap, chroot, mount)" >&2; exit 2; }
 
@@ -174,12 +176,22 @@ in_root_offline() {
   unshare --net -- bash -c 'ip link set lo up 2>/dev/null || true; in_root "$@"' offline "$@"
 }
 
+# What is installed in the root: every package with its version, state and the time its files
+# were last written (which a reinstall changes too), and the locales generated.
+installed_state() {
+  in_root dpkg-query -W -f='${Package}:${Architecture} ${Version} ${db:Status-Abbrev} ${db-fsys:Last-Modified}\n'
+  in_root locale -a
+}
+
+# A second run must succeed and leave what is installed as it was: told by comparing the root's
+# state before and after, not by what install-deps.sh prints.
 install_again_installs_nothing() {
-  local out
-  out=$(in_root bash scripts/install-deps.sh 2>&1)
-  echo "$out"
-  if grep -q '^Installing:' <<<"$out"; then
-    echo "a second run of install-deps.sh installed packages again" >&2
+  local before after
+  before=$(installed_state)
+  in_root bash scripts/install-deps.sh
+  after=$(installed_state)
+  if ! diff <(echo "$before") <(echo "$after"); then
+    echo "a second run of install-deps.sh changed what is installed (above)" >&2
     return 1
   fi
 }

@@ -2,10 +2,25 @@
 # Installs what is missing, checks the formatting, builds Chimora and runs the whole test suite,
 # then runs it again under AddressSanitizer + UndefinedBehaviorSanitizer, runs the logic tests
 # under Valgrind, and fuzzes each fuzz target for a bounded time. Prints how long each stage took.
+#
+#   bash scripts/test.sh            every stage
+#   bash scripts/test.sh --release  what another Debian release can change: the build and the
+#                                   suite (install and package included) and the sanitizers,
+#                                   on that release's compilers and libraries
+#
+# CI runs every stage on its own machine and the --release stages in a fresh Debian 13 root
+# (scripts/test-release.sh). The formatting (one pinned clang-format), Valgrind's memcheck of the
+# logic tests and the fuzzing look at Chimora's own code, which is the same on every release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+release_only=0
+case ${1:-} in
+  --release) release_only=1 ;;
+  '') ;;
+  *) echo "usage: test.sh [--release]" >&2; exit 2 ;;
+esac
 
 timings=()
 stage() {
@@ -43,12 +58,14 @@ fuzz_build() {
 }
 
 stage "install dependencies" bash scripts/install-deps.sh
-stage "formatting" bash scripts/check-format.sh
+[ $release_only -eq 1 ] || stage "formatting" bash scripts/check-format.sh
 stage "build and test" build_and_test
 stage "sanitizers: build and test" sanitized_build_and_test
-stage "valgrind memcheck" bash scripts/valgrind.sh
-stage "fuzz: build" fuzz_build
-stage "fuzz: run" bash scripts/fuzz.sh
+if [ $release_only -eq 0 ]; then
+  stage "valgrind memcheck" bash scripts/valgrind.sh
+  stage "fuzz: build" fuzz_build
+  stage "fuzz: run" bash scripts/fuzz.sh
+fi
 
 echo "== all passed; time per stage:"
 printf '   %s\n' "${timings[@]}"
