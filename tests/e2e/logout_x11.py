@@ -143,13 +143,14 @@ def main(exe, out):
         # Reminders listed: the program asks to interact, beeps and asks; "No" cancels.
         clear_sound(out)
         manager.send("shutdown")
-        manager.expect("interact-request")
-        check(True, "with reminders listed it asks the session manager to interact")
+        _, passed = manager.expect("interact-request")
+        check(not any(l.startswith("save-yourself-done") for l in passed),
+              "with reminders listed it asks the session manager to interact before it is done")
         warning = app.alert("Chimora Warning", timeout=30)
         check(any("There are still reminders in the list." in t
                   for t in app.alert_message(warning)), "and shows the quit question")
-        wait_for("the beep", lambda: sound_played(out), timeout=30)
-        check(True, "with the beep before it")
+        # The wait is the check: it fails if no beep comes.
+        wait_for("the beep with the question", lambda: sound_played(out), timeout=30)
         app.press("No", within=warning)
         line, _ = manager.expect("interact-done")
         check(line == "interact-done cancel=1", "answering No cancels the logout (%s)" % line)

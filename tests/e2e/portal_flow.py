@@ -67,6 +67,16 @@ def closed(portal, handle):
     return any(c["call"] == "Close" and c["handle"] == handle for c in portal.calls())
 
 
+def closing(inhibition):
+    """The portal's record of closing `inhibition`."""
+    return {"call": "Close", "handle": inhibition["handle"]}
+
+
+def position(portal, call):
+    """Where `call` is in the order the portal received its calls."""
+    return portal.calls().index(call)
+
+
 def click_row(app, message):
     """Clicks the row of `message` as a user would, so the table's click action loads it into
     the editor and enables Cancel and Delete."""
@@ -102,7 +112,8 @@ def main(exe, out):
         add_relative(app, "Call the plumber", 1, 0, 0)
         first = portal.wait_for_call("the first inhibition",
                                      is_inhibit("1 reminder is still pending"))
-        check(True, "the first pending reminder inhibits logging out: %r" % first["reason"])
+        check(portal.calls("Inhibit") == [first],
+              "the first pending reminder inhibits logging out, once: %r" % first["reason"])
 
         # One that falls due in a few seconds, with neither beep nor panel.
         app.press("No beep", pyatspi.ROLE_RADIO_BUTTON)
@@ -111,20 +122,26 @@ def main(exe, out):
         second = portal.wait_for_call("the second inhibition",
                                       is_inhibit("2 reminders are still pending"))
         wait_for("the first inhibition closed", lambda: closed(portal, first["handle"]))
-        check(True, "a second one takes a new reason, and the old inhibition is closed after it")
+        check(position(portal, second) < position(portal, closing(first)),
+              "a second one takes a new reason, and the old inhibition is closed after it")
 
         third = portal.wait_for_call(
             "the inhibition after the short one fell due",
             lambda c: is_inhibit("1 reminder is still pending")(c) and c != first)
         wait_for("the second inhibition closed", lambda: closed(portal, second["handle"]))
-        check(True, "a reminder that falls due once is no longer counted")
+        check(position(portal, third) < position(portal, closing(second))
+              and len(app.table_rows()) == 2,
+              "a reminder that falls due once is no longer counted, though still listed")
 
         # The desktop asks whether the session may end.
         monitors = portal.calls("CreateMonitor")
         check(len(monitors) == 1, "the program follows the portal's session state")
         portal.control.SetSessionState(dbus.UInt32(QUERY_END))
-        portal.wait_for_call("the acknowledgement", lambda c: c["call"] == "QueryEndResponse")
-        check(True, "it acknowledges the query at once")
+        response = portal.wait_for_call("the acknowledgement",
+                                        lambda c: c["call"] == "QueryEndResponse")
+        check(response["session"].startswith("/org/freedesktop/portal/desktop/session/"),
+              "it acknowledges the query at once, for the session it follows (%s)"
+              % response["session"])
         warning = app.alert("Chimora Warning", timeout=30)
         check(any("There are still reminders in the list." in t
                   for t in app.alert_message(warning)), "and asks the quit question")
@@ -159,7 +176,8 @@ def main(exe, out):
         click_row(app, "Water the plants")
         app.key("ctrl+d")
         wait_for("the last inhibition released", lambda: closed(portal, fourth["handle"]))
-        check(True, "deleting the last pending reminder releases it too")
+        check(len(portal.calls("Inhibit")) == inhibits + 1,
+              "deleting the last pending reminder releases it too, and takes no other")
 
         finish(app)
     finally:

@@ -145,7 +145,8 @@ def main(exe, out):
         check(MESSAGE in texts, "the due panel shows the message character for character %r" % texts)
         app.press("Delete", within=panel)
         wait_for("the table to empty", lambda: app.table_rows() == [])
-        check(True, "Delete in the due panel removed the reminder")
+        check(not app.find_all(lambda o: o is not None and o.getRole() == pyatspi.ROLE_ALERT),
+              "Delete in the due panel closed it and removed the reminder")
 
         added, _ = add_relative(app, "Stretch your legs", 1, 0, 0)
         first, read_by = read_remaining(app)
