@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QStandardItemModel>
@@ -246,6 +248,56 @@ struct TimeSource final : platform::TableDataSource {
     std::vector<std::string> times;
 };
 
+// A paint device that draws nothing and keeps the text of every text item painted on it. Text
+// laid out by the style arrives as its characters; a run of glyphs placed one by one has none.
+class TextRecorder final : public QPaintDevice {
+  public:
+    explicit TextRecorder(QSize size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const QStringList& texts() const { return engine_.texts; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return QPaintDevice::metric(metric);
+        }
+    }
+
+  private:
+    struct Engine final : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override {
+            texts.append(item.text());
+        }
+        Type type() const override { return User; }
+        QStringList texts;
+    };
+    QSize size_;
+    mutable Engine engine_;
+};
+
 TEST(TableTimeCellsTest, ATableLooksAsWhenTheStyleDrawsEveryCell) {
     const std::unique_ptr<QStyle> style = applicationStyle();
     QTableView widget;
@@ -274,12 +326,33 @@ TEST(TableTimeCellsTest, ATableLooksAsWhenTheStyleDrawsEveryCell) {
         widget.setPalette(look.dark ? darkPalette() : QPalette());
         drawn.push_back(render(look.scale));
     }
+    // The text the style lays out: the messages, and a time only where the glyphs are not used.
+    const auto laidOut = [&widget] {
+        TextRecorder recorder(widget.viewport()->size());
+        widget.viewport()->render(&recorder);
+        return recorder.texts();
+    };
+    const QStringList laidOutByTheTable = laidOut();
     widget.setItemDelegate(new QStyledItemDelegate(&widget));
     for (size_t i = 0; i < std::size(kLooks); ++i) {
         SCOPED_TRACE(kLooks[i].name);
         widget.setPalette(kLooks[i].dark ? darkPalette() : QPalette());
         EXPECT_EQ(drawn[i], render(kLooks[i].scale));
     }
+    // The looks are the same because the table drew its times from the glyphs, not because it
+    // left them to the style: the recorder sees them laid out only when the style draws them.
+    // (The current cell, when it shows the focus, is the style's too.)
+    const QStringList laidOutByTheStyle = laidOut();
+    const QModelIndex current = widget.currentIndex();
+    for (size_t row = 0; row < source.times.size(); ++row) {
+        const QString time = QString::fromStdString(source.times[row]);
+        SCOPED_TRACE(source.times[row]);
+        EXPECT_TRUE(laidOutByTheStyle.contains(time));
+        const bool focused =
+            widget.hasFocus() && current.row() == static_cast<int>(row) && current.column() == 0;
+        EXPECT_EQ(laidOutByTheTable.contains(time), focused);
+    }
+    EXPECT_TRUE(laidOutByTheTable.contains("Reminder 1"));
 }
 
 }  // namespace

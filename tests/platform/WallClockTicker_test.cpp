@@ -195,24 +195,24 @@ TEST(WallClockTicker, NobodyNeedsToKeepItAndInvalidatedInsideItsActionItStopsAnd
 
 // On the machine's clocks the ticks are placed on CLOCK_REALTIME's seconds but woken by the
 // timerfd on CLOCK_BOOTTIME: a tick may come late on a busy machine, never before its second
-// (the clock would then show the old second until the next tick).
+// (the clock would then show the old second until the next tick). Told from the clock alone:
+// each tick finds the clock in a later second than the one before it, and the first in a later
+// one than at the start.
 TEST(WallClockTicker, OnTheSystemClockATickNeverComesBeforeItsSecond) {
     testing_support::RealEnvironment env;
-    struct Tick {
-        double placedFor;
-        double at;
-    };
-    std::vector<Tick> ticks;
-    std::shared_ptr<WallClockTicker> ticker;
-    ticker = WallClockTicker::scheduledTicker(
-        0.0, [&] { ticks.push_back({ticker->fireDate(), env.clock.now()}); });
-    testing_support::runEventLoopUntil([&] { return ticks.size() >= 2; }, 20'000);
-    ASSERT_GE(ticks.size(), 2u);
-    for (const Tick& tick : ticks) {
-        EXPECT_EQ(tick.placedFor, std::floor(tick.placedFor));
-        EXPECT_GE(tick.at, tick.placedFor) << "early by " << tick.placedFor - tick.at << " s";
+    std::vector<double> ticks;
+    const double start = env.clock.now();
+    const auto ticker =
+        WallClockTicker::scheduledTicker(0.0, [&] { ticks.push_back(env.clock.now()); });
+    testing_support::runEventLoopUntil([&] { return ticks.size() >= 3; }, 20'000);
+    ASSERT_GE(ticks.size(), 3u);
+    double previous = start;
+    for (const double tick : ticks) {
+        EXPECT_GT(std::floor(tick), std::floor(previous))
+            << "a tick at " << std::fixed << tick << " in the second of the one before, "
+            << previous;
+        previous = tick;
     }
-    EXPECT_GT(ticks[1].placedFor, ticks[0].placedFor);
     ticker->invalidate();
 }
 
