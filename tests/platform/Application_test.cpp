@@ -205,12 +205,12 @@ TEST(ApplicationTest, TwoRequestsForOneEndOfTheSessionGetOneQuestionAndItsAnswer
         bool applicationEnds;
     };
     const Case cases[] = {
-        {"session manager first, No: its logout is cancelled, the hold stays", false, false,
-         false, true, false},
-        {"session manager first, Quit: the session may end, and the application ends",
-         false, true, true, false, true},
-        {"hold first, No: the session manager was told the session may end, the hold stays",
-         true, false, true, false, false},
+        {"session manager first, No: its logout is cancelled, the hold stays", false, false, false,
+         true, false},
+        {"session manager first, Quit: the session may end, and the application ends", false, true,
+         true, false, true},
+        {"hold first, No: the session manager was told the session may end, the hold stays", true,
+         false, true, false, false},
         {"hold first, Quit: the application ends", true, true, true, false, true},
     };
     for (const Case& c : cases) {
