@@ -8,8 +8,20 @@
 
 namespace platform {
 
+namespace {
+
+// The current run loop; each one remembers the one it replaced.
+RunLoop* currentRunLoop = nullptr;
+
+}  // namespace
+
+RunLoop* RunLoop::current() {
+    return currentRunLoop;
+}
+
 RunLoop::RunLoop(Clock& clock, std::unique_ptr<WakeUp> wakeUp)
-    : clock_(clock), wakeUp_(std::move(wakeUp)) {
+    : clock_(clock), wakeUp_(std::move(wakeUp)), previous_(currentRunLoop) {
+    currentRunLoop = this;
     if (wakeUp_) {
         wakeUp_->setFireHandler([this] { fireDueTimers(); });
     }
@@ -30,6 +42,22 @@ RunLoop::~RunLoop() {
         wakeUp_->setFireHandler(nullptr);
         wakeUp_->disarm();
     }
+    if (currentRunLoop == this) {
+        currentRunLoop = previous_;
+        return;
+    }
+    // Ended out of order: unlink it from the chain so nothing points at it.
+    for (RunLoop* r = currentRunLoop; r != nullptr; r = r->previous_) {
+        if (r->previous_ == this) {
+            r->previous_ = previous_;
+            break;
+        }
+    }
+}
+
+void RunLoop::performOnNextPass(std::function<void()> action) {
+    Timer::scheduledTimer(
+        *this, 0.0, [action = std::move(action)](Timer&) { action(); }, {}, false);
 }
 
 void RunLoop::fireDueTimers() {

@@ -12,6 +12,9 @@
 // While a modal panel is open (modal depth above zero) nothing fires. Every timer that fell
 // due in the meantime fires once after the panel has closed, in due order; a repeating timer
 // then goes on on its grid, with the periods it missed dropped.
+//
+// A run loop is the current one from when it is made until it ends, or until another is made
+// (tests nest them); timers made without naming a run loop go on the current one.
 
 namespace platform {
 
@@ -37,7 +40,14 @@ class RunLoop {
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
+    // The run loop made last of those that still exist; null when there is none.
+    static RunLoop* current();
+
     Clock& clock() const { return clock_; }
+
+    // Calls `action` once on a pass of its own: not inside the action running now, and not
+    // while a panel is open, as a one-shot timer due at once would.
+    void performOnNextPass(std::function<void()> action);
 
     // Fires, in due order, every valid timer whose due time has come. Does nothing while modal.
     void fireDueTimers();
@@ -95,6 +105,7 @@ class RunLoop {
     int modalDepth_ = 0;
     bool firing_ = false;
     std::optional<double> armedDeadline_;  // what the wake-up is armed for, if known
+    RunLoop* previous_;                    // the run loop that was current before this one
 };
 
 }  // namespace platform
