@@ -24,6 +24,7 @@ Environment::Environment(Clock& clock, std::unique_ptr<WakeUp> wakeUp, PanelPres
       beeper_(beeper),
       previous_(currentEnvironment) {
     currentEnvironment = this;
+    RunLoop::setCurrent(runLoop_.get());
 }
 
 Environment::~Environment() {
@@ -34,6 +35,7 @@ Environment::~Environment() {
     runLoop_.reset();
     if (currentEnvironment == this) {
         currentEnvironment = previous_;
+        RunLoop::setCurrent(previous_ ? previous_->runLoop_.get() : nullptr);
         return;
     }
     // Destroyed out of order: unlink it from the chain so nothing points at it.

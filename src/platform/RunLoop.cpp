@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-// The current run loop; each one remembers the one it replaced.
+// The current environment's run loop.
 RunLoop* currentRunLoop = nullptr;
 
 }  // namespace
@@ -19,9 +19,12 @@ RunLoop* RunLoop::current() {
     return currentRunLoop;
 }
 
+void RunLoop::setCurrent(RunLoop* runLoop) {
+    currentRunLoop = runLoop;
+}
+
 RunLoop::RunLoop(Clock& clock, std::unique_ptr<WakeUp> wakeUp)
-    : clock_(clock), wakeUp_(std::move(wakeUp)), previous_(currentRunLoop) {
-    currentRunLoop = this;
+    : clock_(clock), wakeUp_(std::move(wakeUp)) {
     if (wakeUp_) {
         wakeUp_->setFireHandler([this] { fireDueTimers(); });
     }
@@ -41,17 +44,6 @@ RunLoop::~RunLoop() {
     if (wakeUp_) {
         wakeUp_->setFireHandler(nullptr);
         wakeUp_->disarm();
-    }
-    if (currentRunLoop == this) {
-        currentRunLoop = previous_;
-        return;
-    }
-    // Ended out of order: unlink it from the chain so nothing points at it.
-    for (RunLoop* r = currentRunLoop; r != nullptr; r = r->previous_) {
-        if (r->previous_ == this) {
-            r->previous_ = previous_;
-            break;
-        }
     }
 }
 

@@ -13,8 +13,8 @@
 // due in the meantime fires once after the panel has closed, in due order; a repeating timer
 // then goes on on its grid, with the periods it missed dropped.
 //
-// A run loop is the current one from when it is made until it ends, or until another is made
-// (tests nest them); timers made without naming a run loop go on the current one.
+// The current environment's run loop (Environment.h) is the current one: timers made without
+// naming a run loop go on it.
 
 namespace platform {
 
@@ -40,7 +40,7 @@ class RunLoop {
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
-    // The run loop made last of those that still exist; null when there is none.
+    // The current environment's run loop; null when none is installed.
     static RunLoop* current();
 
     Clock& clock() const { return clock_; }
@@ -74,6 +74,9 @@ class RunLoop {
 
   private:
     friend class Timer;
+    // The environment that installs it as the current one, and the one before again.
+    friend class Environment;
+    static void setCurrent(RunLoop* runLoop);
     void schedule(std::shared_ptr<Timer> timer);
     // Takes the timer out of the heap (if it is there) and hands back the heap's reference,
     // so the caller decides when the timer may be destroyed.
@@ -105,7 +108,6 @@ class RunLoop {
     int modalDepth_ = 0;
     bool firing_ = false;
     std::optional<double> armedDeadline_;  // what the wake-up is armed for, if known
-    RunLoop* previous_;                    // the run loop that was current before this one
 };
 
 }  // namespace platform
