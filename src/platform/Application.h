@@ -58,8 +58,8 @@ class SessionEndRequest {
     // Asks the desktop not to end the session.
     virtual void cancelSessionEnd() = 0;
     // Whether the session is held until the application answers or ends (a logout inhibition),
-    // rather than answered when sessionWillEnd returns. Such a desktop ends the application
-    // with the session no more: once the session may end, the application ends itself.
+    // rather than answered when sessionWillEnd returns. Such a desktop does not end the
+    // application with the session: once the session may end, the application ends itself.
     virtual bool holdsSession() const { return false; }
 };
 
