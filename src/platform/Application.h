@@ -16,10 +16,16 @@
 // outlet stops the program with a message naming the file and the outlet, and exit status 1.
 //
 // The end of the desktop session is a request to terminate too. Before it ends (logging out,
-// restarting, shutting down) the session manager asks the application, which asks its delegate
-// as for any request to quit, with the session manager's leave to ask the user; a refusal
-// cancels the end of the session. When the session then ends, the application ends with it,
-// asking nothing more.
+// restarting, shutting down) the desktop asks the application, which asks its delegate as for
+// any request to quit, with the desktop's leave to ask the user; a refusal cancels the end of
+// the session. When the session then ends, the application ends with it, asking nothing more.
+//
+// A desktop may ask in two ways, and some (an X11 session whose session manager speaks XSMP,
+// with a desktop portal beside it) ask in both for the same end of the session: its session
+// manager wants its answer before the request returns, while the portal asks whether the
+// session may end while the application's logout inhibition holds it, and waits. Both arrive
+// at sessionWillEnd, one question is put to the user whatever came first, and its answer goes
+// to both (see sessionWillEnd).
 
 namespace platform {
 
@@ -42,15 +48,29 @@ class ApplicationDelegate {
     }
 };
 
-// A session manager's request before the session ends, as the application answers it.
+// The desktop's request before the session ends, as the application answers it.
 class SessionEndRequest {
   public:
     virtual ~SessionEndRequest() = default;
-    // Asks the session manager for the user's attention and waits for its answer: false when
-    // it allows no question now.
+    // Asks the desktop for the user's attention and waits for its answer: false when it allows
+    // no question now.
     virtual bool requestInteraction() = 0;
-    // Asks the session manager not to end the session.
+    // Asks the desktop not to end the session.
     virtual void cancelSessionEnd() = 0;
+    // Whether the session is held until the application answers or ends (a logout inhibition),
+    // rather than answered when sessionWillEnd returns. Such a desktop does not end the
+    // application with the session: once the session may end, the application ends itself.
+    virtual bool holdsSession() const { return false; }
+};
+
+// The desktop asks whether the session may end while the application inhibits logging out
+// (LogoutInhibitor.h): the inhibition holds the session while the user is asked, a refusal
+// keeps it held, and once the session may end the application ends, which lets it go.
+class InhibitedSessionEnd final : public SessionEndRequest {
+  public:
+    bool requestInteraction() override { return true; }
+    void cancelSessionEnd() override {}
+    bool holdsSession() const override { return true; }
 };
 
 class Application {
@@ -73,12 +93,19 @@ class Application {
     void watchLastWindow(class Window& window);
     bool isTerminating() const { return terminating_; }
 
-    // The session is about to end. When the delegate would ask and the session manager lets
-    // the user be asked, the delegate decides as for terminate(), and a refusal cancels the end
-    // of the session. Asking nothing, or agreeing, lets it end; either way the application goes
-    // on running until sessionDidEnd. A request that comes while the delegate is already
-    // deciding on another is refused (the session's end is cancelled) without asking again.
-    // Returns whether the session may end.
+    // The session is about to end. When the delegate would ask and the desktop lets the user
+    // be asked, the delegate decides as for terminate(), and a refusal cancels the end of the
+    // session. Asking nothing, or agreeing, lets it end; the application then goes on running
+    // until sessionDidEnd, unless the request holds the session, or one that does came while
+    // the user was asked: then the application ends at once. A session that ends while the
+    // desktop is deciding whether the user may be asked is not asked about.
+    //
+    // One question at a time: a request that comes while the delegate is deciding is not asked
+    // again. One that holds the session waits for that answer (sessionWillEnd returns false at
+    // once); one that must be answered now lets the session end where the question was put for
+    // a request that holds it (the hold stands until the user answers), and otherwise cancels
+    // the end of the session, which does not end under an open question to quit.
+    // Returns whether the session may end, so far as this request is answered now.
     bool sessionWillEnd(SessionEndRequest& request);
     // The session ends now: the event loop ends at once, asking nothing.
     void sessionDidEnd();
@@ -90,6 +117,12 @@ class Application {
     ApplicationDelegate* delegate_;
     bool terminating_ = false;
     bool askingToTerminate_ = false;
+    // While the delegate decides on the session's end: whether the request it decides for, or
+    // one that came meanwhile, holds the session.
+    bool questionHoldsSession_ = false;
+    bool heldRequestWaits_ = false;
+    // Ends the application, asking nothing.
+    void end();
     // Ends the event loop if one is running.
     void exitEventLoop();
     class CloseWatcher;

@@ -6,8 +6,6 @@
 #include "platform/DateFormat.h"
 #include "platform/Fatal.h"
 #include "platform/RunLoop.h"
-#include "platform/Timer.h"
-#include "platform/WallClockTicker.h"
 
 namespace platform {
 
@@ -26,6 +24,7 @@ Environment::Environment(Clock& clock, std::unique_ptr<WakeUp> wakeUp, PanelPres
       beeper_(beeper),
       previous_(currentEnvironment) {
     currentEnvironment = this;
+    RunLoop::setCurrent(runLoop_.get());
 }
 
 Environment::~Environment() {
@@ -36,6 +35,7 @@ Environment::~Environment() {
     runLoop_.reset();
     if (currentEnvironment == this) {
         currentEnvironment = previous_;
+        RunLoop::setCurrent(previous_ ? previous_->runLoop_.get() : nullptr);
         return;
     }
     // Destroyed out of order: unlink it from the chain so nothing points at it.
@@ -62,16 +62,14 @@ void Environment::clockChanged() {
         return;
     }
     clockChangePending_ = true;
-    // A timer is the run loop's one way onto a pass of its own: it waits while a panel is open
-    // and for the end of a running action, as a reminder's timer would.
-    Timer::scheduledTimerWithTimeInterval(0.0, [this](Timer&) { deliverClockChange(); }, {}, false);
+    // A pass of its own waits while a panel is open and for the end of a running action, as a
+    // reminder's timer would.
+    runLoop_->performOnNextPass([this] { deliverClockChange(); });
 }
 
 void Environment::deliverClockChange() {
     clockChangePending_ = false;
     rereadTimeZone();
-    // The next tick of every wall-clock ticker goes on the new clock's next whole second.
-    realignWallClockTickers();
     // Observers may begin or end observing while they are told: those told are the ones there
     // now, and one that ended meanwhile is not called.
     std::erase_if(clockChangeObservers_, [](const auto& observer) { return observer.expired(); });

@@ -8,6 +8,21 @@
 
 namespace platform {
 
+namespace {
+
+// The current environment's run loop.
+RunLoop* currentRunLoop = nullptr;
+
+}  // namespace
+
+RunLoop* RunLoop::current() {
+    return currentRunLoop;
+}
+
+void RunLoop::setCurrent(RunLoop* runLoop) {
+    currentRunLoop = runLoop;
+}
+
 RunLoop::RunLoop(Clock& clock, std::unique_ptr<WakeUp> wakeUp)
     : clock_(clock), wakeUp_(std::move(wakeUp)) {
     if (wakeUp_) {
@@ -30,6 +45,11 @@ RunLoop::~RunLoop() {
         wakeUp_->setFireHandler(nullptr);
         wakeUp_->disarm();
     }
+}
+
+void RunLoop::performOnNextPass(std::function<void()> action) {
+    Timer::scheduledTimer(
+        *this, 0.0, [action = std::move(action)](Timer&) { action(); }, {}, false);
 }
 
 void RunLoop::fireDueTimers() {

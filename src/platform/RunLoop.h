@@ -12,6 +12,9 @@
 // While a modal panel is open (modal depth above zero) nothing fires. Every timer that fell
 // due in the meantime fires once after the panel has closed, in due order; a repeating timer
 // then goes on on its grid, with the periods it missed dropped.
+//
+// The current environment's run loop (Environment.h) is the current one: timers made without
+// naming a run loop go on it.
 
 namespace platform {
 
@@ -37,7 +40,14 @@ class RunLoop {
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
+    // The current environment's run loop; null when none is installed.
+    static RunLoop* current();
+
     Clock& clock() const { return clock_; }
+
+    // Calls `action` once on a pass of its own: not inside the action running now, and not
+    // while a panel is open, as a one-shot timer due at once would.
+    void performOnNextPass(std::function<void()> action);
 
     // Fires, in due order, every valid timer whose due time has come. Does nothing while modal.
     void fireDueTimers();
@@ -64,6 +74,9 @@ class RunLoop {
 
   private:
     friend class Timer;
+    // The environment that installs it as the current one, and the one before again.
+    friend class Environment;
+    static void setCurrent(RunLoop* runLoop);
     void schedule(std::shared_ptr<Timer> timer);
     // Takes the timer out of the heap (if it is there) and hands back the heap's reference,
     // so the caller decides when the timer may be destroyed.

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/Clock.h"
-#include "platform/Environment.h"
+#include "platform/Fatal.h"
 #include "platform/RunLoop.h"
 
 namespace platform {
@@ -18,7 +18,15 @@ constexpr double kMinimumRepeatInterval = 0.1;
 
 std::shared_ptr<Timer> Timer::scheduledTimerWithTimeInterval(double seconds, Action action,
                                                              std::any userInfo, bool repeats) {
-    RunLoop& runLoop = Environment::current().runLoop();
+    RunLoop* const current = RunLoop::current();
+    if (current == nullptr) {
+        fatal("no run loop is installed (no platform environment)");
+    }
+    return scheduledTimer(*current, seconds, std::move(action), std::move(userInfo), repeats);
+}
+
+std::shared_ptr<Timer> Timer::scheduledTimer(RunLoop& runLoop, double seconds, Action action,
+                                             std::any userInfo, bool repeats) {
     const double delay = seconds > 0.0 ? seconds : 0.0;  // also catches NaN
     double interval = delay;
     if (repeats && !(interval >= kMinimumRepeatInterval)) {
@@ -129,8 +137,9 @@ double Timer::timeIntervalSinceNow() const {
     if (valid_) {
         return due_ - runLoop_.clock().elapsed();
     }
-    // An invalid timer may have outlived its run loop; ask the installed clock, if any.
-    return Environment::isInstalled() ? lastFireDate_ - platform::now() : 0.0;
+    // An invalid timer may have outlived its run loop; ask the current one's clock, if any.
+    const RunLoop* const current = RunLoop::current();
+    return current ? lastFireDate_ - current->clock().now() : 0.0;
 }
 
 }  // namespace platform

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-// A timer on the current run loop: it calls its action once after its interval, or again
-// every interval until invalidated. The run loop holds a scheduled timer; whoever keeps the
-// returned pointer may ask it when it fires and what it carries, and may invalidate it at any
-// time, also from inside its own action and more than once.
+// A timer on a run loop (the current one unless one is named): it calls its action once after
+// its interval, or again every interval until invalidated. The run loop holds a scheduled
+// timer; whoever keeps the returned pointer may ask it when it fires and what it carries, and
+// may invalidate it at any time, also from inside its own action and more than once.
 
 namespace platform {
 
@@ -23,6 +23,9 @@ class Timer {
     // due time is the previous one plus the interval, however late the previous firing was.
     static std::shared_ptr<Timer> scheduledTimerWithTimeInterval(double seconds, Action action,
                                                                  std::any userInfo, bool repeats);
+    // The same on `runLoop`.
+    static std::shared_ptr<Timer> scheduledTimer(RunLoop& runLoop, double seconds, Action action,
+                                                 std::any userInfo, bool repeats);
 
     // It never fires again. The action and the user info are let go of once no call of the
     // action is running.

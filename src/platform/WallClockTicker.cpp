@@ -1,7 +1,6 @@
 #include "platform/WallClockTicker.h"
 
 #include <cmath>
-#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Environment.h"
@@ -10,27 +9,20 @@
 
 namespace platform {
 
-namespace {
-
-// Every ticker made, for realignWallClockTickers(); expired entries are dropped as new
-// tickers come. Everything runs on the one thread of the environment.
-std::vector<std::weak_ptr<WallClockTicker>>& tickers() {
-    static std::vector<std::weak_ptr<WallClockTicker>> all;
-    return all;
-}
-
-}  // namespace
-
 std::shared_ptr<WallClockTicker> WallClockTicker::scheduledTicker(double firstAfter,
                                                                   Action action) {
-    RunLoop& runLoop = Environment::current().runLoop();
+    Environment& environment = Environment::current();
+    RunLoop& runLoop = environment.runLoop();
     auto ticker = std::make_shared<WallClockTicker>(Key{}, runLoop, std::move(action));
     const double after = firstAfter > 0.0 ? firstAfter : 0.0;  // also catches NaN
     ticker->placeFor(std::ceil(runLoop.clock().now() + after));
-
-    auto& all = tickers();
-    std::erase_if(all, [](const std::weak_ptr<WallClockTicker>& t) { return t.expired(); });
-    all.push_back(ticker);
+    // Weak: the ticker holds its observation.
+    ticker->clockChanges_ =
+        environment.observeClockChanges([weak = std::weak_ptr<WallClockTicker>(ticker)] {
+            if (const std::shared_ptr<WallClockTicker> ticker = weak.lock()) {
+                ticker->realign();
+            }
+        });
     return ticker;
 }
 
@@ -44,6 +36,7 @@ void WallClockTicker::invalidate() {
     valid_ = false;
     // The pending one-shot may hold the last reference to this ticker.
     const std::shared_ptr<WallClockTicker> keepAlive = shared_from_this();
+    clockChanges_.reset();
     if (const std::shared_ptr<Timer> pending = pending_.lock()) {
         pending->invalidate();
     }
@@ -80,8 +73,8 @@ void WallClockTicker::placeFor(double wallSecond) {
     aim_ = wallSecond;
     // Converted to a delay on the elapsed time that timers count; the wall clock is read before
     // the timer reads the elapsed time, so the tick lands on the second or just after it.
-    pending_ = Timer::scheduledTimerWithTimeInterval(
-        wallSecond - runLoop_.clock().now(), [self](Timer&) { self->fire(); }, {}, false);
+    pending_ = Timer::scheduledTimer(
+        runLoop_, wallSecond - runLoop_.clock().now(), [self](Timer&) { self->fire(); }, {}, false);
 }
 
 void WallClockTicker::fire() {
@@ -106,25 +99,6 @@ void WallClockTicker::fire() {
     // Placed from a reading taken after the action, so a tick that took longer than what was
     // left of its second collapses the seconds it missed instead of ticking off the second.
     placeFor(std::floor(runLoop_.clock().now()) + 1.0);
-}
-
-void realignWallClockTickers() {
-    if (!Environment::isInstalled()) {
-        return;
-    }
-    const RunLoop& current = Environment::current().runLoop();
-    // Locked first: realigning lets go of pending one-shots, which may hold tickers.
-    std::vector<std::shared_ptr<WallClockTicker>> live;
-    for (const std::weak_ptr<WallClockTicker>& t : tickers()) {
-        if (std::shared_ptr<WallClockTicker> ticker = t.lock()) {
-            live.push_back(std::move(ticker));
-        }
-    }
-    for (const std::shared_ptr<WallClockTicker>& ticker : live) {
-        if (ticker->isOn(current)) {
-            ticker->realign();
-        }
-    }
 }
 
 }  // namespace platform

@@ -10,8 +10,10 @@
 //   forced       SaveYourself(save both, shutdown, interact none, not fast)
 //   cancel       ShutdownCancelled
 //   die          Die
+//   hold         the client's next request to interact waits (for a Die, say) until
+//   grant        grants the request that waits
 //   quit         ends the session manager
-// It grants every request to interact at once, and answers a client's InteractDone with
+// It grants every other request to interact at once, and answers a client's InteractDone with
 // cancel-shutdown by sending ShutdownCancelled, as a session manager must. Everything the client
 // does is reported as one line on stdout:
 //   registered <client id> | interact-request | interact-done cancel=<0|1>
@@ -37,6 +39,8 @@ namespace {
 SmsConn client = nullptr;
 IceConn clientIce = nullptr;
 bool clientClosed = false;
+bool holdInteraction = false;
+bool interactionWaits = false;
 
 void report(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -63,6 +67,11 @@ Status registerClient(SmsConn conn, SmPointer, char* previousId) {
 
 void interactRequest(SmsConn conn, SmPointer, int) {
     report("interact-request");
+    if (holdInteraction) {
+        holdInteraction = false;
+        interactionWaits = true;
+        return;
+    }
     SmsInteract(conn);
 }
 
@@ -86,6 +95,7 @@ void saveYourselfDone(SmsConn, SmPointer, Bool success) {
 void closeConnection(SmsConn conn, SmPointer, int count, char** reasons) {
     SmFreeReasons(count, reasons);
     report("closed");
+    interactionWaits = false;
     SmsCleanUp(conn);
     IceSetShutdownNegotiation(clientIce, False);
     IceCloseConnection(clientIce);
@@ -217,6 +227,13 @@ bool command(const std::string& line) {
         SmsShutdownCancelled(client);
     } else if (line == "die") {
         SmsDie(client);
+    } else if (line == "hold") {
+        holdInteraction = true;
+    } else if (line == "grant") {
+        if (interactionWaits) {
+            interactionWaits = false;
+            SmsInteract(client);
+        }
     } else {
         std::fprintf(stderr, "test session manager: unknown command '%s'\n", line.c_str());
     }

@@ -114,17 +114,24 @@ TEST(ApplicationTest, ARequestWhileTheDelegateDecidesIsRefusedWithoutAskingAgain
     EXPECT_FALSE(application.isTerminating());
 }
 
-// A session manager's request before the session ends, answering from the test.
+// A desktop's request before the session ends, answering from the test: a session manager's,
+// or with `holds` one that holds the session until answered (a logout inhibition's query).
 class ScriptedSessionEnd final : public platform::SessionEndRequest {
   public:
     bool requestInteraction() override {
         ++interactionRequests;
         modalWhileWaiting = platform::Environment::current().runLoop().isModal();
+        if (whileWaiting) {
+            whileWaiting();
+        }
         return allowsInteraction;
     }
     void cancelSessionEnd() override { ++cancels; }
+    bool holdsSession() const override { return holds; }
 
     bool allowsInteraction = true;
+    bool holds = false;
+    std::function<void()> whileWaiting;
     int interactionRequests = 0;
     bool modalWhileWaiting = false;
     int cancels = 0;
@@ -185,6 +192,65 @@ TEST(ApplicationTest, TheEndOfTheSessionDuringAQuestionIsCancelledWithoutASecond
     EXPECT_EQ(delegate.terminateRequests, 1);
     EXPECT_EQ(request.interactionRequests, 0);
     EXPECT_EQ(request.cancels, 1);
+}
+
+// Both ways a desktop asks, in either order: the first is asked, and its answer goes to both.
+TEST(ApplicationTest, TwoRequestsForOneEndOfTheSessionGetOneQuestionAndItsAnswer) {
+    struct Case {
+        const char* name;
+        bool heldFirst;
+        bool userAgrees;
+        bool sessionManagerMayEnd;  // sessionWillEnd's answer to the session manager
+        bool sessionManagerCancelled;
+        bool applicationEnds;
+    };
+    const Case cases[] = {
+        {"session manager first, No: its logout is cancelled, the hold stays", false, false, false,
+         true, false},
+        {"session manager first, Quit: the session may end, and the application ends", false, true,
+         true, false, true},
+        {"hold first, No: the session manager was told the session may end, the hold stays", true,
+         false, true, false, false},
+        {"hold first, Quit: the application ends", true, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ManualEnvironment env;
+        ScriptedDelegate delegate;
+        delegate.allowTerminate = c.userAgrees;
+        Application application(&delegate);
+        ScriptedSessionEnd sessionManager;
+        ScriptedSessionEnd held;
+        held.holds = true;
+        ScriptedSessionEnd& first = c.heldFirst ? held : sessionManager;
+        ScriptedSessionEnd& second = c.heldFirst ? sessionManager : held;
+        std::optional<bool> secondAnswer;
+        delegate.whileAsked = [&](Application& app) { secondAnswer = app.sessionWillEnd(second); };
+
+        const bool firstAnswer = application.sessionWillEnd(first);
+
+        EXPECT_EQ(delegate.terminateRequests, 1);
+        EXPECT_EQ(second.interactionRequests, 0);
+        ASSERT_TRUE(secondAnswer.has_value());
+        EXPECT_EQ(c.heldFirst ? *secondAnswer : firstAnswer, c.sessionManagerMayEnd);
+        EXPECT_EQ(sessionManager.cancels, c.sessionManagerCancelled ? 1 : 0);
+        EXPECT_EQ(application.isTerminating(), c.applicationEnds);
+    }
+}
+
+TEST(ApplicationTest, ASessionThatEndsDuringTheWaitForInteractionIsNotAskedAbout) {
+    testing_support::ManualEnvironment env;
+    ScriptedDelegate delegate;
+    Application application(&delegate);
+    ScriptedSessionEnd request;
+    // The session manager says Die before it grants the interaction.
+    request.whileWaiting = [&] { application.sessionDidEnd(); };
+
+    EXPECT_TRUE(application.sessionWillEnd(request));
+
+    EXPECT_EQ(delegate.terminateRequests, 0);
+    EXPECT_EQ(request.cancels, 0);
+    EXPECT_TRUE(application.isTerminating());
 }
 
 TEST(ApplicationTest, TheToolkitsQuitAtTheEndOfTheSessionEndsTheLoopAskingNothing) {

@@ -71,7 +71,8 @@ struct FakeClockCalls {
     static inline std::vector<int> settimeFlags;
     static inline std::vector<itimerspec> settimeValues;
     static inline int readError = ECANCELED;
-    static inline double offset = 0;  // the wall clock's lead over the boot clock
+    static inline int settimeError = 0;  // what arming fails with; 0: it succeeds
+    static inline double offset = 0;     // the wall clock's lead over the boot clock
 
     static double wallClockOffset() { return offset; }
 
@@ -84,6 +85,10 @@ struct FakeClockCalls {
     static int settime(int, int flags, const itimerspec* value, itimerspec*) {
         settimeFlags.push_back(flags);
         settimeValues.push_back(*value);
+        if (settimeError != 0) {
+            errno = settimeError;
+            return -1;
+        }
         return 0;
     }
     static ssize_t read(int readFd, void* buffer, std::size_t size) {
@@ -137,6 +142,35 @@ TEST(ClockChangeWatch, ACancelledReadIsOneChangeAndTheTimerIsArmedAgain) {
     EXPECT_EQ(told, 1);
     EXPECT_EQ(FakeClockCalls::settimeFlags.size(), 2u);
     env.environment.setClockChangeSource(nullptr);
+}
+
+// Armed again after a cancel, the timer may fail to arm: it would never wake again. That is
+// said as at the start, the change that cancelled it is still told, and it is not read again.
+TEST(ClockChangeWatch, ATimerThatCannotBeArmedAgainIsSaid) {
+    RealEnvironment env;
+    FakeClockCalls::settimeFlags.clear();
+    FakeClockCalls::settimeError = 0;
+    FakeClockCalls::offset = 1000.0;
+    ClockChangeWatch watch(std::nullopt, FakeClockCalls::calls());
+    int told = 0;
+    watch.setChangeHandler([&] { ++told; });
+
+    FakeClockCalls::settimeError = EINVAL;
+    FakeClockCalls::readError = ECANCELED;
+    FakeClockCalls::offset += 0.5;
+    ::testing::internal::CaptureStderr();
+    FakeClockCalls::makeReadable();
+    runEventLoopUntil([&] { return told > 0; }, 5000);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    FakeClockCalls::settimeError = 0;
+    EXPECT_EQ(told, 1);
+    EXPECT_NE(said.find("cannot watch the wall clock"), std::string::npos) << said;
+
+    FakeClockCalls::offset += 0.5;
+    FakeClockCalls::makeReadable();
+    runEventLoopUntil([] { return false; }, 200);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(FakeClockCalls::settimeFlags.size(), 2u) << "read and armed again after all";
 }
 
 // A clock kept in step by small settings (a virtual machine's host sets it by half a

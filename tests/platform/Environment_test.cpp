@@ -20,19 +20,33 @@ TEST(Environment, InstallsItselfAndRestoresThePreviousOne) {
     {
         testing_support::ManualEnvironment outer(1'000.0);
         EXPECT_EQ(&platform::Environment::current(), &outer.environment);
+        EXPECT_EQ(platform::RunLoop::current(), &outer.runLoop());
         EXPECT_DOUBLE_EQ(platform::now(), 1'000.0);
         {
             testing_support::ManualEnvironment inner(2'000.0);
+            EXPECT_EQ(platform::RunLoop::current(), &inner.runLoop());
             EXPECT_DOUBLE_EQ(platform::now(), 2'000.0);
             platform::beep();
             EXPECT_EQ(inner.beeper.count, 1);
             EXPECT_EQ(outer.beeper.count, 0);
         }
         EXPECT_EQ(&platform::Environment::current(), &outer.environment);
+        EXPECT_EQ(platform::RunLoop::current(), &outer.runLoop());
         outer.clock.advance(5);
         EXPECT_DOUBLE_EQ(platform::now(), 1'005.0);
     }
     EXPECT_FALSE(platform::Environment::isInstalled());
+    EXPECT_EQ(platform::RunLoop::current(), nullptr);
+
+    // Ended out of order, the one made first leaves the later one current.
+    std::optional<testing_support::ManualEnvironment> first(std::in_place, 1'000.0);
+    std::optional<testing_support::ManualEnvironment> second(std::in_place, 2'000.0);
+    first.reset();
+    EXPECT_EQ(&platform::Environment::current(), &second->environment);
+    EXPECT_EQ(platform::RunLoop::current(), &second->runLoop());
+    second.reset();
+    EXPECT_FALSE(platform::Environment::isInstalled());
+    EXPECT_EQ(platform::RunLoop::current(), nullptr);
 }
 
 TEST(Environment, AlertPanelGoesToThePresenterAndIsModalWhileOpen) {

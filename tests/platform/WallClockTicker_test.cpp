@@ -136,6 +136,23 @@ TEST(WallClockTicker, AfterTheWallClockIsSetTheTicksAreBackOnItsWholeSeconds) {
     }
 }
 
+// A ticker keeps to the run loop it was started on while another environment is current (a
+// test's own beside the program's, say): its ticks are not moved onto that one.
+TEST(WallClockTicker, TicksOnItsOwnRunLoopWhileAnotherEnvironmentIsCurrent) {
+    ManualEnvironment own(kMidSecond);
+    Recorder recorder(own);
+    recorder.start();
+    {
+        ManualEnvironment other(kMidSecond);
+        own.advance(5.0);  // ticks at 2, 3, 4 and 5 seconds past the start's whole second
+        EXPECT_EQ(recorder.ticks.size(), 4u);
+        EXPECT_EQ(other.runLoop().scheduledCount(), 0u);
+    }
+    own.advance(2.0);
+    EXPECT_EQ(recorder.ticks.size(), 6u);
+    recorder.expectWholeAndConsecutive();
+}
+
 // Seconds missed while a panel was open or while one tick ran long come as one late tick;
 // the tick after it is on a whole second again.
 TEST(WallClockTicker, MissedSecondsCollapseIntoOneTickThenTheTicksAreOnTheSecondAgain) {

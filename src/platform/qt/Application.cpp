@@ -70,7 +70,9 @@ class Application::CloseWatcher final : public QObject {
     const QPointer<QWidget> window_;
 };
 
-// The toolkit's session management, turned into the application's own requests.
+// The toolkit's session management, turned into the application's own requests: one of the
+// two ways a desktop asks before the session ends (the other is a logout inhibition's query,
+// InhibitedSessionEnd).
 //
 // On X11 Qt speaks XSMP with the session manager. Its request to save (commitDataRequest) is
 // the question before the session ends; Qt answers the session manager (interaction done, save
@@ -160,8 +162,7 @@ bool Application::terminate() {
     if (!agreed) {
         return false;
     }
-    terminating_ = true;
-    exitEventLoop();
+    end();
     return true;
 }
 
@@ -177,36 +178,66 @@ bool Application::sessionWillEnd(SessionEndRequest& request) {
     if (terminating_) {
         return true;
     }
-    // The user is already answering a question to quit: that answer decides, and the session
-    // does not end under it.
     if (askingToTerminate_) {
+        // The user is already answering a question to quit, and that answer decides.
+        if (request.holdsSession()) {
+            heldRequestWaits_ = true;
+            return false;
+        }
+        // The question was put for a request that holds the session: it stays held until the
+        // user answers, and this one has nothing to add.
+        if (questionHoldsSession_) {
+            return true;
+        }
+        // Otherwise the session does not end under the open question.
         request.cancelSessionEnd();
         return false;
     }
     if (!delegate_ || !delegate_->applicationShouldTerminateAsksUser(*this)) {
+        if (request.holdsSession()) {
+            end();
+        }
         return true;
     }
     askingToTerminate_ = true;
+    questionHoldsSession_ = request.holdsSession();
+    heldRequestWaits_ = false;
     bool allowed = false;
     {
-        // The wait for the session manager runs an event loop; no timer fires in it, so no
-        // due panel opens before the question. What falls due meanwhile fires after.
+        // The wait for the desktop runs an event loop; no timer fires in it, so no due panel
+        // opens before the question. What falls due meanwhile fires after.
         std::optional<RunLoop::ModalScope> modal;
         if (Environment::isInstalled()) {
             modal.emplace(Environment::current().runLoop());
         }
         allowed = request.requestInteraction();
     }
-    // No leave to ask: the session ends, as it would have without the question.
-    const bool agreed = !allowed || delegate_->applicationShouldTerminate(*this);
+    // No leave to ask: the session ends, as it would have without the question. Nor is a
+    // session asked about that ended during the wait (the session manager's Die).
+    const bool agreed = !allowed || terminating_ || delegate_->applicationShouldTerminate(*this);
+    const bool held = questionHoldsSession_ || heldRequestWaits_;
     askingToTerminate_ = false;
+    questionHoldsSession_ = false;
+    heldRequestWaits_ = false;
+    if (terminating_) {
+        return true;
+    }
     if (!agreed) {
         request.cancelSessionEnd();
+        return false;
     }
-    return agreed;
+    // A desktop that holds the session lets it go only as the application ends.
+    if (held) {
+        end();
+    }
+    return true;
 }
 
 void Application::sessionDidEnd() {
+    end();
+}
+
+void Application::end() {
     terminating_ = true;
     exitEventLoop();
 }

@@ -71,15 +71,18 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     CanberraBeeper beeper;
     // Due reminders reach a user away from the window through the desktop's notifications.
     DBusNotifier notifier(QString::fromStdString(description.desktopFileName));
-    Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
-    environment.setNotifier(&notifier);
     // Pending work holds off logging out through the desktop portal; when the desktop then asks
-    // whether the session may end, that is a request to quit.
+    // whether the session may end, the application decides as it does for its session manager,
+    // with the inhibition holding the session while the user is asked. Made before the
+    // environment, which refers to it until its end.
     PortalLogoutInhibitor logoutInhibitor([] {
         if (Application* const application = Application::current()) {
-            application->terminate();
+            InhibitedSessionEnd request;
+            application->sessionWillEnd(request);
         }
     });
+    Environment environment(clock, makeTimerFdWakeUp(), panels, beeper);
+    environment.setNotifier(&notifier);
     environment.setLogoutInhibitor(&logoutInhibitor);
     // A time of day and the clock follow the wall clock when it is set and the zone when it
     // changes.

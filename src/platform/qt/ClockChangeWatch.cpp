@@ -23,6 +23,11 @@ void warn(const std::string& what, int error) {
     std::fprintf(stderr, "chimora: %s: %s\n", what.c_str(), std::strerror(error));
 }
 
+void warnClockUnwatched(int error) {
+    warn("cannot watch the wall clock; a time of day will not follow the clock when it is set",
+         error);
+}
+
 // What a replacement of the zone file looks like in its directory: a file renamed over it (the
 // desktop's way), made, written or removed in place, or its mode changed.
 constexpr std::uint32_t kZoneFileEvents =
@@ -48,11 +53,7 @@ ClockChangeWatch::ClockChangeWatch(const std::optional<std::string>& zoneFile,
     : calls_(calls) {
     clockFd_ = calls_.timerfdCreate(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (clockFd_ < 0 || !armClock()) {
-        const int error = errno;
-        warn(
-            "cannot watch the wall clock; a time of day will not follow the clock when it is "
-            "set",
-            error);
+        warnClockUnwatched(errno);
         if (clockFd_ >= 0) {
             ::close(clockFd_);
             clockFd_ = -1;
@@ -120,8 +121,12 @@ void ClockChangeWatch::onClockReadable() {
         return;  // EAGAIN: nothing happened after all
     }
     // Cancelled (or, impossibly, expired): armed again before anything else, so that a second
-    // change is not missed.
-    armClock();
+    // change is not missed. Not armed, it would never wake again: that is said, as when it
+    // cannot be armed at the start, and this change is still told.
+    if (!armClock()) {
+        warnClockUnwatched(errno);
+        clockNotifier_->setEnabled(false);
+    }
     const double offset = calls_.wallClockOffset();
     if (std::fabs(offset - reportedOffset_) < kSmallestClockStep) {
         return;  // kept in step, not set: what is shown and placed stays right enough

@@ -28,7 +28,8 @@ namespace platform {
 // Once it has inhibited, it also follows the portal's session state (a monitor made with
 // CreateMonitor): when the desktop asks whether the session may end (the "query end" state),
 // it acknowledges at once (QueryEndResponse) and, while it still holds the inhibition, calls
-// `sessionEndQueried` from the event loop, to ask the user as for any request to quit.
+// `sessionEndQueried` from the event loop, where the application decides whether the session
+// may end while the inhibition holds it (InhibitedSessionEnd in Application.h).
 class PortalLogoutInhibitor final : public QObject, public LogoutInhibitor {
     Q_OBJECT
 

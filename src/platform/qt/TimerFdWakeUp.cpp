@@ -20,6 +20,13 @@ namespace {
 // represent it.
 constexpr double kNeverDeadline = 1e14;
 
+// A timer that cannot be set would leave every timer of the program silent: that cannot go on.
+void setTimer(int fd, const itimerspec& deadline) {
+    if (timerfd_settime(fd, TFD_TIMER_ABSTIME, &deadline, nullptr) != 0) {
+        fatal(std::string("cannot set a timer: ") + std::strerror(errno));
+    }
+}
+
 }  // namespace
 
 TimerFdWakeUp::TimerFdWakeUp() {
@@ -59,13 +66,12 @@ void TimerFdWakeUp::arm(double elapsedDeadline) {
         // All zero would disarm; any instant in the past wakes at once.
         deadline.it_value.tv_nsec = 1;
     }
-    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &deadline, nullptr);
+    setTimer(fd_, deadline);
 }
 
 void TimerFdWakeUp::disarm() {
     // Setting a zero time also clears an expiry not yet read, so the fd is quiet.
-    const itimerspec deadline{};
-    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &deadline, nullptr);
+    setTimer(fd_, itimerspec{});
 }
 
 void TimerFdWakeUp::setFireHandler(std::function<void()> fire) {
