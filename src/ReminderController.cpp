@@ -155,6 +155,17 @@ bool ReminderController::applicationShouldTerminate(platform::Application& sende
     return true;
 }
 
+std::string ReminderController::applicationWillEndAtSignal(platform::Application&) {
+    // Said on stderr, to whoever sent the signal: not translated, as the program's other
+    // messages there are not.
+    const int pending = pendingReminderCount();
+    if (pending == 0) {
+        return "No reminder was pending.";
+    }
+    return pending == 1 ? "1 pending reminder was discarded."
+                        : std::to_string(pending) + " pending reminders were discarded.";
+}
+
 bool ReminderController::applicationShouldTerminateAfterLastWindowClosed(platform::Application&) {
     return true;
 }
@@ -175,11 +186,15 @@ void ReminderController::pendingRemindersMayHaveChanged() {
         0.0, [this](platform::Timer&) { announcePendingReminders(); }, {}, false);
 }
 
-void ReminderController::announcePendingReminders() {
-    pendingCountDue_ = false;
-    const auto pending = static_cast<int>(std::count_if(
+int ReminderController::pendingReminderCount() const {
+    return static_cast<int>(std::count_if(
         reminderArray.begin(), reminderArray.end(),
         [](const std::shared_ptr<Reminder>& reminder) { return reminder->getValid(); }));
+}
+
+void ReminderController::announcePendingReminders() {
+    pendingCountDue_ = false;
+    const int pending = pendingReminderCount();
     if (pending == announcedPending_) {
         return;
     }

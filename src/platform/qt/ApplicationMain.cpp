@@ -22,6 +22,7 @@
 #include "platform/qt/PortalLogoutInhibitor.h"
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
+#include "platform/qt/SignalEnd.h"
 #include "platform/qt/TimerFdWakeUp.h"
 #include "platform/qt/Translations.h"
 #include "platform/qt/WaylandTitleBars.h"
@@ -43,9 +44,12 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
         return 1;
     }
 
+    // A signal to end ends the event loop, and the program then dies of it (SignalEnd.h).
+    SignalEnd signalEnd(description.name);
     QApplication::setApplicationName(QString::fromStdString(description.name));
     QApplication::setDesktopFileName(QString::fromStdString(description.desktopFileName));
     QApplication qtApplication(argc, argv);
+    signalEnd.listen();
     // On Wayland with Qt 6.4, the compositor's title bars where it offers them, so that Qt
     // loads no GPU stack to decide on its own (WaylandTitleBars.h).
     leaveTitleBarsToCompositorWhereOffered();
