@@ -18,6 +18,7 @@
 #include "platform/Nib.h"
 #include "platform/qt/ClockChangeWatch.h"
 #include "platform/qt/DBusNotifier.h"
+#include "platform/qt/DisplayConnection.h"
 #include "platform/qt/FormatNamedStyle.h"
 #include "platform/qt/PortalLogoutInhibitor.h"
 #include "platform/qt/QtBeep.h"
@@ -48,7 +49,9 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     SignalEnd signalEnd(description.name);
     QApplication::setApplicationName(QString::fromStdString(description.name));
     QApplication::setDesktopFileName(QString::fromStdString(description.desktopFileName));
+    std::optional<DisplayConnectionWatch> displayWatch(std::in_place, description.name, argc, argv);
     QApplication qtApplication(argc, argv);
+    displayWatch.reset();
     signalEnd.listen();
     // On Wayland with Qt 6.4, the compositor's title bars where it offers them, so that Qt
     // loads no GPU stack to decide on its own (WaylandTitleBars.h).

@@ -30,7 +30,7 @@ extern "C" void onEndingSignal(int signal) {
 }
 
 void setDisposition(void (*handler)(int)) {
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -54,8 +54,7 @@ const char* signalName(int signal) {
 
 }  // namespace
 
-SignalEnd::SignalEnd(std::string applicationName)
-    : applicationName_(std::move(applicationName)) {
+SignalEnd::SignalEnd(std::string applicationName) : applicationName_(std::move(applicationName)) {
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         // Without the pipe the signals keep their default action: the program dies at once.
         pipe_[0] = pipe_[1] = -1;
@@ -102,7 +101,8 @@ void SignalEnd::signalled() {
     std::string message = applicationName_ + ": ended by " + signalName(endedBy_) + ".";
     Application* const application = Application::current();
     if (application && application->delegate()) {
-        if (const std::string left = application->delegate()->applicationWillEndAtSignal(*application);
+        if (const std::string left =
+                application->delegate()->applicationWillEndAtSignal(*application);
             !left.empty()) {
             message += " " + left;
         }
