@@ -361,15 +361,18 @@ void ReminderController::reminderDue(platform::Timer& sender) {
     if (!reminder->getRepeats()) {
         pendingRemindersMayHaveChanged();
     }
-    if (reminder->shouldEmitSound()) {
-        platform::beep();
-    }
-    if (!reminder->shouldShowAlertPanel()) {
-        return;
-    }
     // The message goes out as typed: the panel shows it as plain text, never as a format.
     const std::string message = reminder->stringValue();
     const std::string title = platform::translate("ReminderController", "Chimora Reminder");
+    const bool heard = reminder->shouldEmitSound() && platform::beep();
+    if (!reminder->shouldShowAlertPanel()) {
+        // A beep that cannot sound would leave no sign of it but a grey row: the desktop's
+        // notification takes its place, as it would for a panel while the user is away.
+        if (reminder->shouldEmitSound() && !heard) {
+            platform::notifyWhileAway(title, message);
+        }
+        return;
+    }
     int answer = platform::kAlertDefaultReturn;
     {
         // A user away from the window learns of the panel from the desktop; once answered,

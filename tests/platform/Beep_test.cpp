@@ -190,4 +190,47 @@ TEST(CanberraBeeperTest, ABeeperDestroyedWhileItPlaysLeavesTheProcessWhole) {
                                 : "exit status " + std::to_string(WEXITSTATUS(status)));
 }
 
+// No sound device: both sounds fail, the beep answers so, and stderr says once why. The child's
+// ALSA default device is a card that does not exist.
+TEST(CanberraBeeperTest, WithNoSoundDeviceTheBeepSaysSoOnce) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    {
+        QFile asoundrc(home.filePath(".asoundrc"));
+        ASSERT_TRUE(asoundrc.open(QIODevice::WriteOnly));
+        asoundrc.write("pcm.!default { type hw card 97 }\nctl.!default { type hw card 97 }\n");
+    }
+    const std::string errors = home.filePath("stderr").toStdString();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string homePath = home.path().toStdString();
+        ::setenv("HOME", homePath.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("ALSA_CONFIG_PATH");
+        ::setenv("CANBERRA_DRIVER", "alsa", 1);
+        ::unsetenv("CANBERRA_DEVICE");
+        if (!std::freopen(errors.c_str(), "w", stderr)) {
+            ::_exit(2);
+        }
+        CanberraBeeper beeper;
+        const bool first = beeper.beep();
+        const bool second = beeper.beep();
+        std::fflush(stderr);
+        ::_exit(first || second ? 3 : 0);
+    }
+    ASSERT_GT(child, 0) << "fork failed";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a beep with no sound device answered that it sounded";
+    const QList<QByteArray> lines = contents(errors).trimmed().split('\n');
+    int said = 0;
+    for (const QByteArray& line : lines) {
+        said += line.startsWith("Chimora: sound cannot be played (") ? 1 : 0;
+    }
+    EXPECT_EQ(said, 1) << contents(errors).toStdString();
+}
+
 }  // namespace
