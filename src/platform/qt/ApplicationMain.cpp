@@ -20,6 +20,7 @@
 #include "platform/qt/DBusNotifier.h"
 #include "platform/qt/DisplayConnection.h"
 #include "platform/qt/FormatNamedStyle.h"
+#include "platform/qt/LastWords.h"
 #include "platform/qt/PortalLogoutInhibitor.h"
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
@@ -45,6 +46,8 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
         return 1;
     }
 
+    // Running out of memory, threads or files: one line and status 1 (LastWords.h).
+    installLastWords(description.name);
     // A signal to end ends the event loop, and the program then dies of it (SignalEnd.h).
     SignalEnd signalEnd(description.name);
     QApplication::setApplicationName(QString::fromStdString(description.name));

@@ -47,8 +47,15 @@ struct DisplayConnectionWatch::MessageHandler {
         if (watch && category == QLatin1String("qt.qpa.plugin")) {
             if (const QRegularExpressionMatch match = pluginFailed.match(text); match.hasMatch()) {
                 // Its reason is said in the line for the platform.
-                watch->heldBack_.clear();
-                watch->failedPlatforms_.push_back(match.captured(1).toStdString());
+                Failed failed{match.captured(1).toStdString(), {}, false};
+                for (const std::string& said : std::exchange(watch->heldBack_, {})) {
+                    failed.reason += (failed.reason.empty() ? "" : "; ") + said;
+                    failed.noServer =
+                        failed.noServer ||
+                        said.find("could not connect to display") != std::string::npos ||
+                        said.find("Failed to create wl_display") != std::string::npos;
+                }
+                watch->failed_.push_back(std::move(failed));
                 return;
             }
         }
@@ -97,36 +104,37 @@ DisplayConnectionWatch::~DisplayConnectionWatch() {
     }
 }
 
-std::string DisplayConnectionWatch::describe(const std::string& platform) const {
-    const std::string display = displayVariable(platform);
-    if (platform == "xcb") {
+std::string DisplayConnectionWatch::describe(const Failed& failed) const {
+    const std::string display = displayVariable(failed.platform);
+    if (failed.noServer && failed.platform == "xcb") {
         return display.empty() ? std::string("no X display is set (DISPLAY)")
                                : "no X server answers at display \"" + display + "\"";
     }
-    if (platform.rfind("wayland", 0) == 0) {
+    if (failed.noServer && failed.platform.rfind("wayland", 0) == 0) {
         return display.empty() ? std::string("no Wayland display is set (WAYLAND_DISPLAY)")
                                : "no Wayland compositor answers at \"" + display + "\"";
     }
-    return "the platform \"" + platform + "\" did not start";
+    return "the toolkit's platform \"" + failed.platform + "\" did not start" +
+           (failed.reason.empty() ? std::string() : " (" + failed.reason + ")");
 }
 
 std::string DisplayConnectionWatch::cannotStartLine(const std::string& toolkitMessage) const {
     std::string line = applicationName_ + " cannot start: ";
     // A platform tried for want of its variable says little beside one that was named.
-    std::vector<std::string> named;
-    for (const std::string& platform : failedPlatforms_) {
-        if (!displayVariable(platform).empty()) {
-            named.push_back(platform);
+    std::vector<Failed> named;
+    for (const Failed& failed : failed_) {
+        if (!displayVariable(failed.platform).empty()) {
+            named.push_back(failed);
         }
     }
-    const std::vector<std::string>& told = named.empty() ? failedPlatforms_ : named;
+    const std::vector<Failed>& told = named.empty() ? failed_ : named;
     if (told.empty()) {
         return line + toolkitMessage;
     }
     std::string said;
-    for (const std::string& platform : told) {
+    for (const Failed& failed : told) {
         // "wayland-egl" after "wayland" tells nothing new.
-        if (const std::string what = describe(platform); said.find(what) == std::string::npos) {
+        if (const std::string what = describe(failed); said.find(what) == std::string::npos) {
             said += (said.empty() ? "" : ", and ") + what;
         }
     }
@@ -135,9 +143,9 @@ std::string DisplayConnectionWatch::cannotStartLine(const std::string& toolkitMe
 
 std::string DisplayConnectionWatch::fellBackLine(const std::string& used) const {
     // Only a display that was named and did not answer is worth a word.
-    for (const std::string& platform : failedPlatforms_) {
-        if (!displayVariable(platform).empty()) {
-            return applicationName_ + ": " + describe(platform) + "; using " +
+    for (const Failed& failed : failed_) {
+        if (!displayVariable(failed.platform).empty()) {
+            return applicationName_ + ": " + describe(failed) + "; using " +
                    (used == "xcb" ? "the X server at display \"" + x11Display_ + "\"" : used) +
                    " instead.";
         }

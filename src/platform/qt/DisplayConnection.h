@@ -24,7 +24,12 @@ class DisplayConnectionWatch {
     // The toolkit's message handler while a watch is installed.
     struct MessageHandler;
     // What did not answer for a platform plugin that failed: "no X server answers at ...".
-    std::string describe(const std::string& platform) const;
+    struct Failed {
+        std::string platform;  // "xcb", "wayland", ...
+        std::string reason;    // what the plugin said before it failed, if anything
+        bool noServer;         // it found no server to connect to
+    };
+    std::string describe(const Failed& failed) const;
     // The display a platform plugin was given (-display or DISPLAY, WAYLAND_DISPLAY); empty
     // when none was.
     std::string displayVariable(const std::string& platform) const;
@@ -35,7 +40,7 @@ class DisplayConnectionWatch {
 
     // The platform plugins that failed, in the order they were tried, and the plugins' reasons
     // held back meanwhile (said at the end if no failure followed them).
-    std::vector<std::string> failedPlatforms_;
+    std::vector<Failed> failed_;
     std::vector<std::string> heldBack_;
 
     std::string applicationName_;

@@ -18,11 +18,27 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// How long the event loop has to end the program once a signal came: a main loop that does not
+// run (a toolkit waiting for ever) or an end that hangs must not keep the program alive.
+constexpr unsigned kGraceSeconds = 5;
+
 // Where the handler writes the signal's number; the event loop reads it.
 int signalWriteEnd = -1;
+// The first signal that came, for the grace period's end.
+volatile std::sig_atomic_t firstSignal = 0;
+
+extern "C" void onGraceOver(int) {
+    std::signal(firstSignal, SIG_DFL);
+    std::raise(firstSignal);
+}
 
 extern "C" void onEndingSignal(int signal) {
     const int savedErrno = errno;
+    if (firstSignal == 0) {
+        firstSignal = signal;
+        std::signal(SIGALRM, onGraceOver);
+        ::alarm(kGraceSeconds);
+    }
     const auto byte = static_cast<unsigned char>(signal);
     // A full pipe already holds a signal to handle.
     [[maybe_unused]] const ssize_t written = ::write(signalWriteEnd, &byte, 1);

@@ -15,7 +15,9 @@ namespace platform {
 // applicationWillEndAtSignal).
 //
 // The handlers are installed when this is made; a signal that comes before the event loop runs
-// is handled as soon as it does. A second signal while the program is ending kills it at once.
+// is handled as soon as it does. A second signal while the program is ending kills it at once,
+// and so does the first one if the program has not ended 5 s after it (a main loop that never
+// runs, or an end that hangs).
 class SignalEnd {
   public:
     explicit SignalEnd(std::string applicationName);
