@@ -18,9 +18,10 @@ from recording_service import RecordingService  # noqa: E402
 from reminder_flow import add_relative  # noqa: E402
 from signals import hide_window  # noqa: E402
 
-# How late a beep or a panel may come: the usual milliseconds, with room for a loaded machine.
-# A call that waits for the stopped bus waits 25 s, D-Bus's default timeout.
-LATENESS = 2.0
+# How late a beep or a panel may come. On time is a few milliseconds; a call that waits for the
+# stopped bus waits 25 s, D-Bus's default timeout. The bound lies between, with room for a
+# loaded machine.
+LATENESS = 10.0
 
 
 def session_bus_daemon():
