@@ -7,12 +7,12 @@
 set -uo pipefail
 exe=$1
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+xvfb=""
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
-live=:$(head -n1 "$work/display")
+source "$(dirname "$0")/private_xvfb.sh"
+start_private_xvfb || exit 1
+live=$DISPLAY
+unset DISPLAY
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 unset QT_QPA_PLATFORM XDG_SESSION_TYPE

@@ -49,6 +49,18 @@ QByteArray contents(const std::string& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// In a child process: libcanberra on ALSA, which reads its settings (the .asoundrc the test
+// wrote) from `home`.
+void useSoundSettingsIn(const QTemporaryDir& home) {
+    const std::string homePath = home.path().toStdString();
+    ::setenv("HOME", homePath.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("ALSA_CONFIG_PATH");
+    ::setenv("CANBERRA_DRIVER", "alsa", 1);
+    ::unsetenv("CANBERRA_DEVICE");
+}
+
 // What a test waits to hear: some sound, and at least `bytes` of it.
 struct Enough {
     long bytes = 1;
@@ -98,13 +110,7 @@ Played beepCaptured(const CanberraBeeper::Options& options, Enough enough = {}) 
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        const std::string homePath = home.path().toStdString();
-        ::setenv("HOME", homePath.c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("ALSA_CONFIG_PATH");
-        ::setenv("CANBERRA_DRIVER", "alsa", 1);
-        ::unsetenv("CANBERRA_DEVICE");
+        useSoundSettingsIn(home);
         CanberraBeeper beeper(options);
         const int mapped = canberraMapped() ? kMappedBeforeBeep : 0;
         beeper.beep();
@@ -166,13 +172,7 @@ TEST(CanberraBeeperTest, ABeeperDestroyedWhileItPlaysLeavesTheProcessWhole) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        const std::string homePath = home.path().toStdString();
-        ::setenv("HOME", homePath.c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("ALSA_CONFIG_PATH");
-        ::setenv("CANBERRA_DRIVER", "alsa", 1);
-        ::unsetenv("CANBERRA_DEVICE");
+        useSoundSettingsIn(home);
         CanberraBeeper::Options options;
         options.eventId.clear();  // the bundled sound: there on every machine
         for (int i = 0; i < 20; ++i) {
@@ -204,13 +204,7 @@ TEST(CanberraBeeperTest, WithNoSoundDeviceTheBeepSaysSoOnce) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        const std::string homePath = home.path().toStdString();
-        ::setenv("HOME", homePath.c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("ALSA_CONFIG_PATH");
-        ::setenv("CANBERRA_DRIVER", "alsa", 1);
-        ::unsetenv("CANBERRA_DEVICE");
+        useSoundSettingsIn(home);
         if (!std::freopen(errors.c_str(), "w", stderr)) {
             ::_exit(2);
         }
