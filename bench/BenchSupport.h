@@ -37,7 +37,7 @@ class SilentPanels final : public platform::PanelPresenter {
 
 class SilentBeeper final : public platform::Beeper {
   public:
-    void beep() override {}
+    bool beep() override { return true; }
 };
 
 // The application launched from MainWindow.ui on a clock that moves only when told to, with

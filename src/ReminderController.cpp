@@ -155,6 +155,17 @@ bool ReminderController::applicationShouldTerminate(platform::Application& sende
     return true;
 }
 
+std::string ReminderController::applicationWillEndAtSignal(platform::Application&) {
+    // Said on stderr, to whoever sent the signal: not translated, as the program's other
+    // messages there are not.
+    const int pending = pendingReminderCount();
+    if (pending == 0) {
+        return "No reminder was pending.";
+    }
+    return pending == 1 ? "1 pending reminder was discarded."
+                        : std::to_string(pending) + " pending reminders were discarded.";
+}
+
 bool ReminderController::applicationShouldTerminateAfterLastWindowClosed(platform::Application&) {
     return true;
 }
@@ -175,11 +186,15 @@ void ReminderController::pendingRemindersMayHaveChanged() {
         0.0, [this](platform::Timer&) { announcePendingReminders(); }, {}, false);
 }
 
-void ReminderController::announcePendingReminders() {
-    pendingCountDue_ = false;
-    const auto pending = static_cast<int>(std::count_if(
+int ReminderController::pendingReminderCount() const {
+    return static_cast<int>(std::count_if(
         reminderArray.begin(), reminderArray.end(),
         [](const std::shared_ptr<Reminder>& reminder) { return reminder->getValid(); }));
+}
+
+void ReminderController::announcePendingReminders() {
+    pendingCountDue_ = false;
+    const int pending = pendingReminderCount();
     if (pending == announcedPending_) {
         return;
     }
@@ -346,15 +361,18 @@ void ReminderController::reminderDue(platform::Timer& sender) {
     if (!reminder->getRepeats()) {
         pendingRemindersMayHaveChanged();
     }
-    if (reminder->shouldEmitSound()) {
-        platform::beep();
-    }
-    if (!reminder->shouldShowAlertPanel()) {
-        return;
-    }
     // The message goes out as typed: the panel shows it as plain text, never as a format.
     const std::string message = reminder->stringValue();
     const std::string title = platform::translate("ReminderController", "Chimora Reminder");
+    const bool heard = reminder->shouldEmitSound() && platform::beep();
+    if (!reminder->shouldShowAlertPanel()) {
+        // A beep that cannot sound would leave no sign of it but a grey row: the desktop's
+        // notification takes its place, as it would for a panel while the user is away.
+        if (reminder->shouldEmitSound() && !heard) {
+            platform::notifyWhileAway(title, message);
+        }
+        return;
+    }
     int answer = platform::kAlertDefaultReturn;
     {
         // A user away from the window learns of the panel from the desktop; once answered,

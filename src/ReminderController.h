@@ -83,6 +83,7 @@ class ReminderController final : public platform::NibObject,
     bool applicationShouldTerminate(platform::Application& sender) override;
     bool applicationShouldTerminateAfterLastWindowClosed(platform::Application& sender) override;
     bool applicationShouldTerminateAsksUser(platform::Application& sender) override;
+    std::string applicationWillEndAtSignal(platform::Application& sender) override;
     void showWindow(platform::Control* sender);
 
     // The reminders, in table order: element N is row N.
@@ -106,6 +107,8 @@ class ReminderController final : public platform::NibObject,
     // A reminder may have stopped or started being pending (its timer valid): the count is
     // taken again on the next pass of the event loop, once however many changes came before.
     void pendingRemindersMayHaveChanged();
+    // The reminders whose timers are still valid.
+    int pendingReminderCount() const;
     // Holds off logging out while any reminder is pending, giving their number; lets the
     // session end freely when none is.
     void announcePendingReminders();

@@ -46,6 +46,12 @@ class ApplicationDelegate {
         (void)sender;
         return true;
     }
+    // The application ends at a signal, asking nothing: what it leaves undone, as a sentence
+    // for stderr ("3 pending reminders were discarded."). By default nothing is said.
+    virtual std::string applicationWillEndAtSignal(Application& sender) {
+        (void)sender;
+        return {};
+    }
 };
 
 // The desktop's request before the session ends, as the application answers it.

@@ -37,6 +37,12 @@ NotificationWhileAway::NotificationWhileAway(const std::string& title, const std
     }
 }
 
+void notifyWhileAway(const std::string& title, const std::string& text) {
+    if (Notifier* const notifier = Environment::current().notifier()) {
+        notifier->notifyWhileAway(title, text);
+    }
+}
+
 NotificationWhileAway::~NotificationWhileAway() {
     if (notifier_) {
         notifier_->withdraw(handle_);

@@ -45,4 +45,8 @@ class NotificationWhileAway {
     Notifier::Handle handle_ = Notifier::kNone;
 };
 
+// Posts a notification through the current environment's notifier, unless the program is the
+// active one, and leaves it up until the user dismisses it or the program ends.
+void notifyWhileAway(const std::string& title, const std::string& text);
+
 }  // namespace platform

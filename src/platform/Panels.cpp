@@ -17,8 +17,8 @@ int runAlertPanel(const std::string& title, const std::string& message,
     return environment.panels().runAlertPanel(panel);
 }
 
-void beep() {
-    Environment::current().beeper().beep();
+bool beep() {
+    return Environment::current().beeper().beep();
 }
 
 }  // namespace platform

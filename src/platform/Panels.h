@@ -36,11 +36,12 @@ class PanelPresenter {
     virtual int runAlertPanel(const AlertPanel& panel) = 0;
 };
 
-// Sounds the beep without waiting for it to finish.
+// Sounds the beep without waiting for it to finish. Answers whether it sounds: false when no
+// sound could be played (no sound device or server).
 class Beeper {
   public:
     virtual ~Beeper() = default;
-    virtual void beep() = 0;
+    virtual bool beep() = 0;
 };
 
 // Through the current environment; the run loop is modal while the panel is open.
@@ -49,6 +50,6 @@ int runAlertPanel(const std::string& title, const std::string& message,
                   const std::optional<std::string>& alternateButton = std::nullopt,
                   const std::optional<std::string>& otherButton = std::nullopt,
                   int dismissAnswer = kAlertDefaultReturn);
-void beep();
+bool beep();
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LaunchedApp.h"
+#include "platform/Notifications.h"
 
 namespace app_test {
 namespace {
@@ -67,6 +68,61 @@ TEST(DueCases, EachCombinationOfSoundPanelAndAnswer) {
         app.env.advance(60);
         EXPECT_EQ(app.env.beeper.count, c.beeps);
         EXPECT_EQ(app.env.panels.shown().size(), c.panel ? 1u : 0u);
+    }
+}
+
+// Records what is posted and withdrawn, as a desktop with the user away would show it.
+class RecordingNotifier final : public platform::Notifier {
+  public:
+    Handle notifyWhileAway(const std::string& title, const std::string& text) override {
+        posted.push_back({title, text});
+        return posted.size();
+    }
+    void withdraw(Handle handle) override {
+        if (handle != kNone) {
+            withdrawn.push_back(handle);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> posted;
+    std::vector<Handle> withdrawn;
+};
+
+struct SilentCase {
+    const char* name;
+    bool soundWorks;
+    bool beep;
+    bool panel;
+    std::size_t posted;  // notifications of the reminder
+    bool stays;          // the notification is still up after the reminder fell due
+};
+
+// A beep that cannot sound leaves a beep-only reminder no sign: the desktop's notification
+// reaches the user instead, and stays up; with a panel, the panel's own notification is all.
+TEST(DueCases, ABeepThatCannotSoundIsReplacedByANotification) {
+    const SilentCase cases[] = {
+        {"beep only, sound works", true, true, false, 0, false},
+        {"beep only, no sound", false, true, false, 1, true},
+        {"beep and panel, no sound", false, true, true, 1, false},
+        {"neither, no sound", false, false, false, 0, false},
+    };
+    for (const SilentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchedApp app;
+        ASSERT_TRUE(app.loaded());
+        RecordingNotifier notifier;
+        app.env.environment.setNotifier(&notifier);
+        app.env.beeper.sounds = c.soundWorks;
+        ASSERT_NE(app.add({.message = "Tea", .seconds = 5, .sound = c.beep, .panel = c.panel}),
+                  nullptr);
+        app.env.advance(5.1);
+        EXPECT_EQ(app.env.beeper.count, c.beep ? 1 : 0);
+        ASSERT_EQ(notifier.posted.size(), c.posted);
+        if (c.posted > 0) {
+            EXPECT_EQ(notifier.posted[0].first, "Chimora Reminder");
+            EXPECT_EQ(notifier.posted[0].second, "Tea");
+            EXPECT_EQ(notifier.withdrawn.empty(), c.stays);
+        }
+        app.env.environment.setNotifier(nullptr);
     }
 }
 

@@ -9,7 +9,6 @@ running and the inhibition held. Under Wayland the flow stops before the cancel 
 deletes, which click rows and type shortcuts with xdotool. (The other end-to-end flows run
 with no portal on the bus.)"""
 
-import json
 import os
 import subprocess
 import sys
@@ -20,43 +19,20 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_driver import App, Failure, check, wait_for  # noqa: E402
+from recording_service import RecordingService  # noqa: E402
 from reminder_flow import add_relative  # noqa: E402
 
 LOGOUT = 1
 QUERY_END = 2
 
 
-class PortalRecord:
+class PortalRecord(RecordingService):
     def __init__(self, out):
-        self.path = os.path.join(out, "portal-calls.jsonl")
-        if os.path.exists(self.path):
-            os.remove(self.path)
-        self.log = open(os.path.join(out, "portal.stderr"), "w")
-        self.proc = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                              "test_portal.py"), self.path],
-            stdout=self.log, stderr=self.log)
-        bus = dbus.SessionBus()
-        wait_for("the test portal on the bus",
-                 lambda: bus.name_has_owner("org.freedesktop.portal.Desktop"), timeout=30)
+        super().__init__(out, "test_portal.py", "org.freedesktop.portal.Desktop", "portal")
         self.control = dbus.Interface(
-            bus.get_object("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
+            self.bus.get_object("org.freedesktop.portal.Desktop",
+                                "/org/freedesktop/portal/desktop"),
             "io.github.chimora.TestPortal")
-
-    def calls(self, kind=None):
-        if not os.path.exists(self.path):
-            return []
-        with open(self.path) as f:
-            entries = [json.loads(line) for line in f if line.strip()]
-        return [e for e in entries if kind is None or e["call"] == kind]
-
-    def wait_for_call(self, what, predicate, timeout=30):
-        return wait_for(what, lambda: next((c for c in self.calls() if predicate(c)), None),
-                        timeout=timeout)
-
-    def stop(self):
-        self.proc.kill()
-        self.proc.wait()
 
 
 def is_inhibit(reason):

@@ -49,6 +49,18 @@ QByteArray contents(const std::string& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// In a child process: libcanberra on ALSA, which reads its settings (the .asoundrc the test
+// wrote) from `home`.
+void useSoundSettingsIn(const QTemporaryDir& home) {
+    const std::string homePath = home.path().toStdString();
+    ::setenv("HOME", homePath.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("ALSA_CONFIG_PATH");
+    ::setenv("CANBERRA_DRIVER", "alsa", 1);
+    ::unsetenv("CANBERRA_DEVICE");
+}
+
 // What a test waits to hear: some sound, and at least `bytes` of it.
 struct Enough {
     long bytes = 1;
@@ -98,13 +110,7 @@ Played beepCaptured(const CanberraBeeper::Options& options, Enough enough = {}) 
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        const std::string homePath = home.path().toStdString();
-        ::setenv("HOME", homePath.c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("ALSA_CONFIG_PATH");
-        ::setenv("CANBERRA_DRIVER", "alsa", 1);
-        ::unsetenv("CANBERRA_DEVICE");
+        useSoundSettingsIn(home);
         CanberraBeeper beeper(options);
         const int mapped = canberraMapped() ? kMappedBeforeBeep : 0;
         beeper.beep();
@@ -166,13 +172,7 @@ TEST(CanberraBeeperTest, ABeeperDestroyedWhileItPlaysLeavesTheProcessWhole) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        const std::string homePath = home.path().toStdString();
-        ::setenv("HOME", homePath.c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("ALSA_CONFIG_PATH");
-        ::setenv("CANBERRA_DRIVER", "alsa", 1);
-        ::unsetenv("CANBERRA_DEVICE");
+        useSoundSettingsIn(home);
         CanberraBeeper::Options options;
         options.eventId.clear();  // the bundled sound: there on every machine
         for (int i = 0; i < 20; ++i) {
@@ -188,6 +188,43 @@ TEST(CanberraBeeperTest, ABeeperDestroyedWhileItPlaysLeavesTheProcessWhole) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                 : "exit status " + std::to_string(WEXITSTATUS(status)));
+}
+
+// No sound device: both sounds fail, the beep answers so, and stderr says once why. The child's
+// ALSA default device is a card that does not exist.
+TEST(CanberraBeeperTest, WithNoSoundDeviceTheBeepSaysSoOnce) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    {
+        QFile asoundrc(home.filePath(".asoundrc"));
+        ASSERT_TRUE(asoundrc.open(QIODevice::WriteOnly));
+        asoundrc.write("pcm.!default { type hw card 97 }\nctl.!default { type hw card 97 }\n");
+    }
+    const std::string errors = home.filePath("stderr").toStdString();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        useSoundSettingsIn(home);
+        if (!std::freopen(errors.c_str(), "w", stderr)) {
+            ::_exit(2);
+        }
+        CanberraBeeper beeper;
+        const bool first = beeper.beep();
+        const bool second = beeper.beep();
+        std::fflush(stderr);
+        ::_exit(first || second ? 3 : 0);
+    }
+    ASSERT_GT(child, 0) << "fork failed";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a beep with no sound device answered that it sounded";
+    const QList<QByteArray> lines = contents(errors).trimmed().split('\n');
+    int said = 0;
+    for (const QByteArray& line : lines) {
+        said += line.startsWith("Chimora: sound cannot be played (") ? 1 : 0;
+    }
+    EXPECT_EQ(said, 1) << contents(errors).toStdString();
 }
 
 }  // namespace

@@ -37,8 +37,12 @@ class ScriptedPanels final : public platform::PanelPresenter {
 
 class CountingBeeper final : public platform::Beeper {
   public:
-    void beep() override { ++count; }
+    bool beep() override {
+        ++count;
+        return sounds;
+    }
     int count = 0;
+    bool sounds = true;  // false: as with no sound device
 };
 
 // A current environment on a manual clock with no wake-up: time moves only by advance().

@@ -18,10 +18,13 @@
 #include "platform/Nib.h"
 #include "platform/qt/ClockChangeWatch.h"
 #include "platform/qt/DBusNotifier.h"
+#include "platform/qt/DisplayConnection.h"
 #include "platform/qt/FormatNamedStyle.h"
+#include "platform/qt/LastWords.h"
 #include "platform/qt/PortalLogoutInhibitor.h"
 #include "platform/qt/QtBeep.h"
 #include "platform/qt/QtPanels.h"
+#include "platform/qt/SignalEnd.h"
 #include "platform/qt/TimerFdWakeUp.h"
 #include "platform/qt/Translations.h"
 #include "platform/qt/WaylandTitleBars.h"
@@ -43,9 +46,16 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
         return 1;
     }
 
+    // Running out of memory, threads or files: one line and status 1 (LastWords.h).
+    installLastWords(description.name);
+    // A signal to end ends the event loop, and the program then dies of it (SignalEnd.h).
+    SignalEnd signalEnd(description.name);
     QApplication::setApplicationName(QString::fromStdString(description.name));
     QApplication::setDesktopFileName(QString::fromStdString(description.desktopFileName));
+    std::optional<DisplayConnectionWatch> displayWatch(std::in_place, description.name, argc, argv);
     QApplication qtApplication(argc, argv);
+    displayWatch.reset();
+    signalEnd.listen();
     // On Wayland with Qt 6.4, the compositor's title bars where it offers them, so that Qt
     // loads no GPU stack to decide on its own (WaylandTitleBars.h).
     leaveTitleBarsToCompositorWhereOffered();

@@ -6,10 +6,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
+
+#include "platform/qt/SessionBus.h"
 
 namespace platform {
 
@@ -53,33 +54,21 @@ QWidget* windowToRaise() {
 
 DBusNotifier::DBusNotifier(QString appId) : appId_(std::move(appId)) {}
 
-QDBusConnection* DBusNotifier::bus() {
-    if (bus_) {
-        return bus_->isConnected() ? &*bus_ : nullptr;
-    }
-    // With no address, D-Bus would try to start a bus of its own (X11 autolaunch): a session
-    // without a bus has no notification service to reach.
-    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !QFileInfo::exists(runtimeBus))) {
-        bus_ = QDBusConnection(QString());
-        return nullptr;
-    }
-    bus_ = QDBusConnection::sessionBus();
-    if (!bus_->isConnected()) {
-        return nullptr;
-    }
-    // The service's signals go to every client; ids tell ours apart.
-    bus_->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(actionInvoked(uint, QString)));
-    bus_->connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
-                  SLOT(activationToken(uint, QString)));
-    bus_->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(notificationClosed(uint, uint)));
-    return &*bus_;
+void DBusNotifier::listen(QDBusConnection& bus) {
+    bus_ = &bus;
+    // The service's signals go to every client; their sender and ids tell ours apart.
+    bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(actionInvoked(uint, QString)));
+    bus.connect(QString(), kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                SLOT(activationToken(uint, QString)));
+    bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(notificationClosed(uint, uint)));
 }
 
 DBusNotifier::~DBusNotifier() {
+    if (!bus_) {
+        return;
+    }
     for (const auto& [handle, posted] : posted_) {
         if (posted.serverId != 0) {
             close(posted.serverId);
@@ -91,19 +80,34 @@ Notifier::Handle DBusNotifier::notifyWhileAway(const std::string& title, const s
     if (programIsActive()) {
         return kNone;
     }
-    QDBusConnection* const bus = this->bus();
-    if (!bus) {
-        return kNone;
-    }
     const Handle handle = nextHandle_++;
     posted_[handle] = Posted{};
+    reachSessionBus(this, [this, handle, title = fromUtf8(title), text](QDBusConnection* bus) {
+        if (!bus) {
+            posted_.erase(handle);
+            return;
+        }
+        if (!bus_) {
+            listen(*bus);
+        }
+        post(handle, title, text);
+    });
+    // A session without a bus is known at once: nothing was posted.
+    return posted_.count(handle) != 0 ? handle : kNone;
+}
 
+void DBusNotifier::post(Handle handle, const QString& title, const std::string& text) {
+    // Withdrawn while the bus was being reached: nothing to post.
+    if (const auto it = posted_.find(handle); it != posted_.end() && it->second.withdrawn) {
+        posted_.erase(it);
+        return;
+    }
     // Servers may change (restarted, replaced), so each notification asks afresh whether
     // bodies are markup.
     auto* watcher = new QDBusPendingCallWatcher(
-        bus->asyncCall(serviceCall(QStringLiteral("GetCapabilities"))), this);
+        bus_->asyncCall(serviceCall(QStringLiteral("GetCapabilities"))), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, handle, title = fromUtf8(title), text](QDBusPendingCallWatcher* call) {
+            [this, handle, title, text](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
                 const QDBusPendingReply<QStringList> reply = *call;
                 const auto it = posted_.find(handle);
@@ -117,7 +121,6 @@ Notifier::Handle DBusNotifier::notifyWhileAway(const std::string& title, const s
                 const bool markup = reply.value().contains(QStringLiteral("body-markup"));
                 send(handle, title, fromUtf8(notificationBody(text, markup)));
             });
-    return handle;
 }
 
 void DBusNotifier::send(Handle handle, const QString& title, const QString& body) {
@@ -148,6 +151,7 @@ void DBusNotifier::send(Handle handle, const QString& title, const QString& body
                     return;
                 }
                 it->second.serverId = reply.value();
+                it->second.server = reply.reply().service();
             });
 }
 
@@ -171,8 +175,9 @@ void DBusNotifier::close(uint serverId) {
 }
 
 bool DBusNotifier::isOurs(uint serverId) const {
+    const QString sender = calledFromDBus() ? message().service() : QString();
     for (const auto& [handle, posted] : posted_) {
-        if (posted.serverId == serverId) {
+        if (posted.serverId == serverId && posted.server == sender) {
             return true;
         }
     }
@@ -233,6 +238,9 @@ void DBusNotifier::actionInvoked(uint id, const QString& actionKey) {
 
 void DBusNotifier::notificationClosed(uint id, uint) {
     // Dismissed by the user or expired: nothing is left to withdraw.
+    if (!isOurs(id)) {
+        return;
+    }
     for (auto it = posted_.begin(); it != posted_.end(); ++it) {
         if (it->second.serverId == id) {
             posted_.erase(it);

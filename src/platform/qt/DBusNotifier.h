@@ -1,9 +1,9 @@
 #pragma once
 
 #include <map>
-#include <optional>
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 
@@ -16,6 +16,8 @@ namespace platform {
 //
 // The bus is reached at the first notification, not before: a program whose reminders never
 // fall due while the user is away never touches it. A session with no session bus has none.
+// Nothing waits for the bus (SessionBus.h): a notification asked for while it is still being
+// reached is posted once it is.
 //
 // Every call to the service is asynchronous: posting asks for the server's capabilities (to
 // know whether bodies are markup), then sends the notification, and neither waits for an
@@ -26,7 +28,7 @@ namespace platform {
 // Activating the notification (its default action) brings the open modal panel, or else the
 // program's first visible window, to the front; on Wayland the activation token the server
 // hands over lets the compositor accept that.
-class DBusNotifier final : public QObject, public Notifier {
+class DBusNotifier final : public QObject, protected QDBusContext, public Notifier {
     Q_OBJECT
 
   public:
@@ -45,17 +47,20 @@ class DBusNotifier final : public QObject, public Notifier {
   private:
     struct Posted {
         uint serverId = 0;  // 0 until the server has answered
+        QString server;     // the unique bus name of the server that answered
         bool withdrawn = false;
     };
 
-    // The session bus, connected and listening to the service's signals; null when there is
-    // no session bus.
-    QDBusConnection* bus();
+    // Listens to the service's signals on the bus, once reached.
+    void listen(QDBusConnection& bus);
+    void post(Handle handle, const QString& title, const std::string& text);
     void send(Handle handle, const QString& title, const QString& body);
     void close(uint serverId);
+    // Whether the signal being delivered, about `serverId`, is about a notification of ours and
+    // comes from the server that posted it.
     bool isOurs(uint serverId) const;
 
-    std::optional<QDBusConnection> bus_;
+    QDBusConnection* bus_ = nullptr;  // null until reached, and in a session without a bus
     const QString appId_;
     std::map<Handle, Posted> posted_;
     Handle nextHandle_ = 1;

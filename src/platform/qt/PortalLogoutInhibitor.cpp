@@ -5,8 +5,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
 #include <QTimer>
+
+#include "platform/qt/SessionBus.h"
 
 namespace platform {
 
@@ -38,22 +39,6 @@ PortalLogoutInhibitor::~PortalLogoutInhibitor() {
     }
 }
 
-QDBusConnection* PortalLogoutInhibitor::bus() {
-    if (bus_) {
-        return bus_->isConnected() ? &*bus_ : nullptr;
-    }
-    // With no address, D-Bus would try to start a bus of its own (X11 autolaunch): a session
-    // without a bus has no portal to reach.
-    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !QFileInfo::exists(runtimeBus))) {
-        bus_ = QDBusConnection(QString());
-        return nullptr;
-    }
-    bus_ = QDBusConnection::sessionBus();
-    return bus_->isConnected() ? &*bus_ : nullptr;
-}
-
 void PortalLogoutInhibitor::inhibitLogout(const std::string& reason) {
     wantedReason_ = QString::fromStdString(reason);
     update();
@@ -78,9 +63,14 @@ void PortalLogoutInhibitor::update() {
     if ((!heldRequest_.isEmpty() && heldReason_ == *wantedReason_) || unavailable_) {
         return;
     }
-    QDBusConnection* const bus = this->bus();
-    if (!bus) {
-        unavailable_ = true;
+    if (!bus_) {
+        if (!std::exchange(reachingBus_, true)) {
+            reachSessionBus(this, [this](QDBusConnection* bus) {
+                bus_ = bus;
+                unavailable_ = bus == nullptr;
+                update();
+            });
+        }
         return;
     }
     followSessionState();
@@ -89,7 +79,7 @@ void PortalLogoutInhibitor::update() {
     const QString reason = *wantedReason_;
     inhibit << QString() << kLogoutFlag << QVariantMap{{QStringLiteral("reason"), reason}};
     callInFlight_ = true;
-    auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(inhibit), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(inhibit), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, reason](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
@@ -106,13 +96,14 @@ void PortalLogoutInhibitor::update() {
                     close(heldRequest_);
                 }
                 heldRequest_ = reply.value().path();
+                portal_ = reply.reply().service();
                 heldReason_ = reason;
                 update();
             });
 }
 
 void PortalLogoutInhibitor::close(const QString& requestPath) {
-    if (!bus_ || !bus_->isConnected()) {
+    if (!bus_) {
         return;
     }
     bus_->asyncCall(
@@ -124,16 +115,27 @@ void PortalLogoutInhibitor::followSessionState() {
         return;
     }
     following_ = true;
-    bus_->connect(kService, kPath, kInhibit, QStringLiteral("StateChanged"), this,
+    // Its sender tells the portal's signal from others (SessionBus.h).
+    bus_->connect(QString(), kPath, kInhibit, QStringLiteral("StateChanged"), this,
                   SLOT(stateChanged(QDBusObjectPath, QVariantMap)));
     // Its answer comes as a Request's Response; the monitor's session needs nothing of it:
     // StateChanged names the session it is about. A portal without monitors just refuses.
     QDBusMessage monitor = inhibitCall(QStringLiteral("CreateMonitor"));
     monitor << QString() << QVariantMap{};
-    bus_->asyncCall(monitor);
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(monitor), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                if (!call->isError() && portal_.isEmpty()) {
+                    portal_ = call->reply().service();
+                }
+            });
 }
 
 void PortalLogoutInhibitor::stateChanged(const QDBusObjectPath& session, const QVariantMap& state) {
+    if (!calledFromDBus() || message().service() != portal_) {
+        return;
+    }
     if (state.value(QStringLiteral("session-state")).toUInt() != kQueryEnd) {
         return;
     }

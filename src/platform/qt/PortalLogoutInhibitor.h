@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -18,7 +19,8 @@ namespace platform {
 // Wayland programs alike: an inhibition is a request object of the portal, made by Inhibit
 // with the "logout" flag and the reason, and released by closing that object.
 //
-// Every call is asynchronous, and the bus is reached at the first inhibition, not before. A
+// Every call is asynchronous, and the bus is reached at the first inhibition, not before,
+// without waiting for it (SessionBus.h). A
 // new reason while one is held takes a new inhibition first and then closes the old one, so
 // the session is never free between the two; while a call is on its way, only the latest wish
 // is sent after it. A portal that answers an Inhibit with an error (none on the bus, or no
@@ -30,7 +32,7 @@ namespace platform {
 // it acknowledges at once (QueryEndResponse) and, while it still holds the inhibition, calls
 // `sessionEndQueried` from the event loop, where the application decides whether the session
 // may end while the inhibition holds it (InhibitedSessionEnd in Application.h).
-class PortalLogoutInhibitor final : public QObject, public LogoutInhibitor {
+class PortalLogoutInhibitor final : public QObject, protected QDBusContext, public LogoutInhibitor {
     Q_OBJECT
 
   public:
@@ -45,13 +47,14 @@ class PortalLogoutInhibitor final : public QObject, public LogoutInhibitor {
     void stateChanged(const QDBusObjectPath& session, const QVariantMap& state);
 
   private:
-    QDBusConnection* bus();
     // Brings the portal in step with what is wanted, one call at a time.
     void update();
     void close(const QString& requestPath);
     void followSessionState();
 
-    std::optional<QDBusConnection> bus_;
+    QDBusConnection* bus_ = nullptr;  // null until reached, and in a session without a bus
+    bool reachingBus_ = false;
+    QString portal_;  // the unique bus name of the portal that answered
     const std::function<void()> sessionEndQueried_;
     std::optional<QString> wantedReason_;  // none: the session may end freely
     QString heldRequest_;                  // the portal's request object; empty: none held

@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct Canberra {
     decltype(&ca_context_create) create;
     decltype(&ca_context_change_props) changeProps;
     decltype(&ca_context_play) play;
+    decltype(&ca_strerror) strerror;
 };
 
 const Canberra* canberra() {
@@ -42,8 +45,9 @@ const Canberra* canberra() {
             reinterpret_cast<decltype(&ca_context_change_props)>(
                 dlsym(handle, "ca_context_change_props")),
             reinterpret_cast<decltype(&ca_context_play)>(dlsym(handle, "ca_context_play")),
+            reinterpret_cast<decltype(&ca_strerror)>(dlsym(handle, "ca_strerror")),
         };
-        if (!found.create || !found.changeProps || !found.play) {
+        if (!found.create || !found.changeProps || !found.play || !found.strerror) {
             return std::nullopt;
         }
         return found;
@@ -87,17 +91,17 @@ ca_context* CanberraBeeper::context() {
     return context_;
 }
 
-bool CanberraBeeper::playThemeSound(ca_context* context) {
+int CanberraBeeper::playThemeSound(ca_context* context) {
     if (options_.eventId.empty()) {
-        return false;
+        return CA_ERROR_NOTFOUND;
     }
     // Fails at once, without playing, when the theme has no such event.
     return canberra()->play(context, kBeepId, CA_PROP_EVENT_ID, options_.eventId.c_str(),
                             CA_PROP_EVENT_DESCRIPTION, kDescription, CA_PROP_MEDIA_ROLE, "event",
-                            CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr) == CA_SUCCESS;
+                            CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
 }
 
-bool CanberraBeeper::playBundledSound(ca_context* context) {
+int CanberraBeeper::playBundledSound(ca_context* context) {
     std::optional<std::string> path;
     if (!options_.fallbackSound.empty()) {
         path = options_.fallbackSound;
@@ -105,26 +109,45 @@ bool CanberraBeeper::playBundledSound(ca_context* context) {
         path = Bundle::pathForResource("sounds/beep.wav");
     }
     if (!path) {
-        return false;
+        return CA_ERROR_NOTFOUND;
     }
     return canberra()->play(context, kBeepId, CA_PROP_MEDIA_FILENAME, path->c_str(),
                             CA_PROP_EVENT_DESCRIPTION, kDescription, CA_PROP_MEDIA_ROLE, "event",
-                            nullptr) == CA_SUCCESS;
+                            nullptr);
 }
 
-void CanberraBeeper::beep() {
-    if (ca_context* sound = context()) {
-        if (playThemeSound(sound)) {
-            lastSource_ = Source::themeSound;
-            return;
-        }
-        if (playBundledSound(sound)) {
-            lastSource_ = Source::bundledSound;
-            return;
-        }
+bool CanberraBeeper::beep() {
+    std::string why;
+    ca_context* const sound = context();
+    if (canberra() == nullptr) {
+        why = "libcanberra is not installed";
+    } else if (sound == nullptr) {
+        why = "libcanberra made no sound context";
+    } else if (playThemeSound(sound) == CA_SUCCESS) {
+        lastSource_ = Source::themeSound;
+        return true;
+    } else if (const int bundled = playBundledSound(sound); bundled == CA_SUCCESS) {
+        lastSource_ = Source::bundledSound;
+        return true;
+    } else {
+        // The theme's failure is most often only that it has no bell: the bundled sound's
+        // says why nothing plays.
+        why = canberra()->strerror(bundled);
     }
     QApplication::beep();
     lastSource_ = Source::systemBell;
+    sayNoSound(why);
+    return false;
+}
+
+void CanberraBeeper::sayNoSound(const std::string& why) {
+    if (std::exchange(saidNoSound_, true)) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "Chimora: sound cannot be played (%s); a reminder that only beeps is shown as a "
+                 "desktop notification instead.\n",
+                 why.c_str());
 }
 
 }  // namespace platform

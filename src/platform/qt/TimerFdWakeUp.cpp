@@ -10,7 +10,7 @@
 
 #include <QSocketNotifier>
 
-#include "platform/Fatal.h"
+#include "platform/qt/LastWords.h"
 
 namespace platform {
 
@@ -32,7 +32,7 @@ void setTimer(int fd, const itimerspec& deadline) {
 TimerFdWakeUp::TimerFdWakeUp() {
     fd_ = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ < 0) {
-        fatal(std::string("cannot create a timer: ") + std::strerror(errno));
+        cannotGoOn(std::string("cannot create a timer (") + std::strerror(errno) + ").");
     }
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
