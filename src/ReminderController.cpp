@@ -209,6 +209,14 @@ void ReminderController::endTimeFieldEdits() {
     hoursField->endEditing();
     minutesField->endEditing();
     secondsField->endEditing();
+    // Text put in without a keystroke (an assistive tool sets a field's text whole) has had no
+    // end of editing: text that spells no number at all is refused now, with the beep.
+    for (const TimePair& pair : timePairs()) {
+        if (!pair.field->intValue()) {
+            takeFieldValue(pair);
+            platform::beep();
+        }
+    }
 }
 
 void ReminderController::addReminder(Control* sender) {
@@ -221,9 +229,15 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
                                     .relative = selectedFlag(absoluteRelativeMatrix),
                                     .sound = selectedFlag(soundOnOffMatrix),
                                     .alertPanel = selectedFlag(panelOnOffMatrix)};
-    const int hr = hoursField->intValue();
-    const int min = minutesField->intValue();
-    const int sec = secondsField->intValue();
+    // The commands end the fields' edits first, so each holds a number; one that did not would
+    // stand for its slider's value, as its refusal would show.
+    const auto valueOf = [](const TimePair& pair) {
+        return pair.field->intValue().value_or(pair.slider->intValue());
+    };
+    const std::array<TimePair, 3> pairs = timePairs();
+    const int hr = valueOf(pairs[0]);
+    const int min = valueOf(pairs[1]);
+    const int sec = valueOf(pairs[2]);
 
     if (settings.relative && hr == 0 && min == 0 && sec == 0) {
         refuse(platform::translate("ReminderController",

@@ -3,7 +3,7 @@
 #include "platform/Controls.h"
 
 #include <chrono>
-#include <climits>
+#include <optional>
 #include <vector>
 
 #include <QAccessible>
@@ -164,15 +164,16 @@ TEST(SliderTest, SetIntValueSendsNoActionTheUserMovingItDoes) {
 TEST(TextFieldTest, IntValueIsTheNumberTheTextSpells) {
     const struct {
         const char* text;
-        int value;
+        std::optional<int> value;
     } cases[] = {
-        {" 12abc", 12},
+        {" 12 ", 12},
         {"-7", -7},
-        {"abc", 0},
-        {"", 0},
-        {"+0", 0},
-        {"99999999999", INT_MAX},
-        {"-99999999999", INT_MIN},
+        {"\xEF\xBC\x91\xEF\xBC\x92", 12},  // full-width
+        {"\xD9\xA3", 3},                   // Arabic-Indic
+        {" 12abc", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"99999999999", std::nullopt},
     };
     QLineEdit edit;
     platform::TextField field(&edit);

@@ -345,7 +345,7 @@ TextField::TextField(QLabel* label) : Control(label), edit_(nullptr), label_(lab
     label->setTextFormat(Qt::PlainText);
 }
 
-int TextField::intValue() const {
+std::optional<int> TextField::intValue() const {
     return intValueOfText(stringValue());
 }
 
