@@ -115,6 +115,8 @@ void ReminderController::applicationDidFinishLaunching() {
     // A time of day and the clock follow the wall clock when it is set or the zone changes.
     clockChangeObservation_ = platform::observeClockChanges([this] { wallClockChanged(); });
 
+    // The window's first frame shows the date and time, not the interface file's placeholders.
+    reloadData();
     mainWindow->makeKeyAndOrderFront();
     // The miniwindow image is read once the first frame is on the screen: that frame does not
     // draw it, and its TIFF reader and libraries take a few milliseconds to load (read sooner,
@@ -124,9 +126,9 @@ void ReminderController::applicationDidFinishLaunching() {
         [this] { mainWindow->setMiniwindowImage(platform::Image::fromFile("RoveRavir.tiff")); });
 
     // The run loop holds the refresh timer; it ticks until the process ends. It ticks as the
-    // wall clock's second turns, the first time on the first whole second at least a second
-    // from now, so the clock shows each second as it begins.
-    platform::WallClockTicker::scheduledTicker(1.0, [this] { reloadData(); });
+    // wall clock's second turns, the first time on the next whole second, so the clock shows
+    // each second as it begins.
+    platform::WallClockTicker::scheduledTicker(0.0, [this] { reloadData(); });
 }
 
 bool ReminderController::applicationShouldTerminateAsksUser(platform::Application&) {
