@@ -246,7 +246,11 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
                                    "Relative Delay time must be greater than zero!"));
         return false;
     }
-    const std::string message = reminderMessageField->stringValue();
+    // A NUL (pasted from elsewhere) is shown by the field as a blank, and would cut the text
+    // wherever it goes as a C string (a notification, a screen reader): the reminder keeps the
+    // message as the field shows it, a space in its place.
+    std::string message = reminderMessageField->stringValue();
+    std::replace(message.begin(), message.end(), '\0', ' ');
     if (const std::size_t length = characterCount(message); length > kLongestMessage) {
         std::string text = platform::translate(
             "ReminderController",
