@@ -1,7 +1,7 @@
 """End to end under X11, with real key presses from the X server (xdotool): a held Ctrl+N or
 Alt+A, which the server repeats for as long as it is held, adds one reminder; numbers typed into
 a time field in other scripts' digits are read as their values, and what is no number is refused
-before Add reads it."""
+before Add reads it. First, a screen reader reads the headers of the empty list."""
 
 import os
 import subprocess
@@ -58,6 +58,15 @@ def remaining_seconds(app, row):
 def main(exe, out):
     app = App(exe, out)
     try:
+        # A screen reader reads the headers of the empty list, and Qt warns of nothing.
+        table = app.find("Reminders", pyatspi.ROLE_TABLE).queryTable()
+        check(table.nRows == 0, "the list starts empty")
+        headers = [table.getColumnHeader(c) for c in range(table.nColumns)]
+        names = [h.name if h is not None else None for h in headers]
+        check(None not in names and "Time" in names,
+              "a screen reader reads the headers of the empty list (%r)" % names)
+        check("cellAt" not in app.log(), "and nothing is warned of on the way")
+
         # The server repeats a held key: a held letter types it again and again.
         message = focus(app, "Message")
         message.queryEditableText().setTextContents("")
