@@ -29,17 +29,10 @@ def focus(app, name):
     return field
 
 
-def to_front(app):
-    window = wait_for("the main window on the X server", lambda: subprocess.run(
-        ["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name", "^Chimora$"],
-        capture_output=True, text=True).stdout.split())[0]
-    xdotool("windowfocus", "--sync", window)
-
-
 def hold(app, keys):
     """Holds `keys` down for a while, as a user leaning on them does: the X server repeats the
     key for as long as it is held."""
-    to_front(app)
+    app.to_front()
     xdotool("keydown", keys)
     time.sleep(HELD_SECONDS)
     xdotool("keyup", keys)
