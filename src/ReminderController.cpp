@@ -115,6 +115,8 @@ void ReminderController::applicationDidFinishLaunching() {
     // A time of day and the clock follow the wall clock when it is set or the zone changes.
     clockChangeObservation_ = platform::observeClockChanges([this] { wallClockChanged(); });
 
+    // The window's first frame shows the date and time, not the interface file's placeholders.
+    reloadData();
     mainWindow->makeKeyAndOrderFront();
     // The miniwindow image is read once the first frame is on the screen: that frame does not
     // draw it, and its TIFF reader and libraries take a few milliseconds to load (read sooner,
@@ -124,9 +126,9 @@ void ReminderController::applicationDidFinishLaunching() {
         [this] { mainWindow->setMiniwindowImage(platform::Image::fromFile("RoveRavir.tiff")); });
 
     // The run loop holds the refresh timer; it ticks until the process ends. It ticks as the
-    // wall clock's second turns, the first time on the first whole second at least a second
-    // from now, so the clock shows each second as it begins.
-    platform::WallClockTicker::scheduledTicker(1.0, [this] { reloadData(); });
+    // wall clock's second turns, the first time on the next whole second, so the clock shows
+    // each second as it begins.
+    platform::WallClockTicker::scheduledTicker(0.0, [this] { reloadData(); });
 }
 
 bool ReminderController::applicationShouldTerminateAsksUser(platform::Application&) {
@@ -224,6 +226,14 @@ void ReminderController::endTimeFieldEdits() {
     hoursField->endEditing();
     minutesField->endEditing();
     secondsField->endEditing();
+    // Text put in without a keystroke (an assistive tool sets a field's text whole) has had no
+    // end of editing: text that spells no number at all is refused now, with the beep.
+    for (const TimePair& pair : timePairs()) {
+        if (!pair.field->intValue()) {
+            takeFieldValue(pair);
+            platform::beep();
+        }
+    }
 }
 
 void ReminderController::addReminder(Control* sender) {
@@ -236,16 +246,26 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
                                     .relative = selectedFlag(absoluteRelativeMatrix),
                                     .sound = selectedFlag(soundOnOffMatrix),
                                     .alertPanel = selectedFlag(panelOnOffMatrix)};
-    const int hr = hoursField->intValue();
-    const int min = minutesField->intValue();
-    const int sec = secondsField->intValue();
+    // The commands end the fields' edits first, so each holds a number; one that did not would
+    // stand for its slider's value, as its refusal would show.
+    const auto valueOf = [](const TimePair& pair) {
+        return pair.field->intValue().value_or(pair.slider->intValue());
+    };
+    const std::array<TimePair, 3> pairs = timePairs();
+    const int hr = valueOf(pairs[0]);
+    const int min = valueOf(pairs[1]);
+    const int sec = valueOf(pairs[2]);
 
     if (settings.relative && hr == 0 && min == 0 && sec == 0) {
         refuse(platform::translate("ReminderController",
                                    "Relative Delay time must be greater than zero!"));
         return false;
     }
-    const std::string message = reminderMessageField->stringValue();
+    // A NUL (pasted from elsewhere) is shown by the field as a blank, and would cut the text
+    // wherever it goes as a C string (a notification, a screen reader): the reminder keeps the
+    // message as the field shows it, a space in its place.
+    std::string message = reminderMessageField->stringValue();
+    std::replace(message.begin(), message.end(), '\0', ' ');
     if (const std::size_t length = characterCount(message); length > kLongestMessage) {
         std::string text = platform::translate(
             "ReminderController",

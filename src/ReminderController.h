@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,19 @@ class ReminderController final : public platform::NibObject,
     std::shared_ptr<Reminder> selectedReminder() const;
     // Ends an edit in progress in a time field, as Return would, before a command reads it.
     void endTimeFieldEdits();
+    // A time field, its slider and the largest value the field takes (the smallest is 0).
+    struct TimePair {
+        platform::Slider* slider;
+        platform::TextField* field;
+        int maximum;
+        // The field's number, when it spells one in its range.
+        std::optional<int> acceptedValue() const;
+    };
+    // Hours, minutes, seconds.
+    std::array<TimePair, 3> timePairs() const;
+    // The field's number to its slider, the field showing it in two digits; or, when the field
+    // does not take its text, the field showing its slider's value again. False when refused.
+    static bool takeFieldValue(const TimePair& pair);
     // Enables or disables the Replace, Cancel and Delete buttons and menu items together.
     void setListActionsEnabled(bool enabled);
     // Shows a reminder's time in the three fields and sliders.

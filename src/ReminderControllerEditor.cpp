@@ -2,6 +2,9 @@
 // day never set to repeat, and the selected reminder loaded into the editor.
 #include "ReminderController.h"
 
+#include <array>
+#include <optional>
+
 #include "Reminder.h"
 #include "platform/DateFormat.h"
 #include "platform/Panels.h"
@@ -66,42 +69,54 @@ void ReminderController::setOnceOrRepeats(Control* sender) {
     }
 }
 
-void ReminderController::takeIntValueFrom(Control* sender) {
-    struct Pair {
-        platform::Slider* slider;
-        platform::TextField* field;
-        int maximum;
-    };
-    const Pair pairs[] = {
+std::array<ReminderController::TimePair, 3> ReminderController::timePairs() const {
+    return {{
         {hoursSlider, hoursField, 23},
         {minutesSlider, minutesField, 59},
         {secondsSlider, secondsField, 60},  // a leap second is a second too
-    };
+    }};
+}
+
+std::optional<int> ReminderController::TimePair::acceptedValue() const {
+    const std::optional<int> value = field->intValue();
+    if (value && *value >= 0 && *value <= maximum) {
+        return value;
+    }
+    return std::nullopt;
+}
+
+void ReminderController::takeIntValueFrom(Control* sender) {
     if (sender == nullptr) {
         return;
     }
+    const std::array<TimePair, 3> pairs = timePairs();
     // Sliders first, then fields: the first control that is the sender decides.
-    for (const Pair& pair : pairs) {
+    for (const TimePair& pair : pairs) {
         if (sender == pair.slider) {
             pair.field->setStringValue(platform::formatTwoDigits(pair.slider->intValue()));
             return;
         }
     }
-    for (const Pair& pair : pairs) {
+    for (const TimePair& pair : pairs) {
         if (sender == pair.field) {
-            const int value = pair.field->intValue();
-            if (value >= 0 && value <= pair.maximum) {
-                pair.slider->setIntValue(value);
-                pair.field->setStringValue(platform::formatTwoDigits(value));
-            } else {
-                // Refused: the field shows the last accepted value, its slider's, again.
-                pair.field->setStringValue(platform::formatTwoDigits(pair.slider->intValue()));
-            }
+            takeFieldValue(pair);
             // The next typing replaces the value.
             pair.field->selectText();
             return;
         }
     }
+}
+
+bool ReminderController::takeFieldValue(const TimePair& pair) {
+    // A number the field does not take, or text that is no number at all, is refused.
+    if (const std::optional<int> value = pair.acceptedValue()) {
+        pair.slider->setIntValue(*value);
+        pair.field->setStringValue(platform::formatTwoDigits(*value));
+        return true;
+    }
+    // Refused: the field shows the last accepted value, its slider's, again.
+    pair.field->setStringValue(platform::formatTwoDigits(pair.slider->intValue()));
+    return false;
 }
 
 void ReminderController::textDidEndEditing(const platform::Notification& notification) {

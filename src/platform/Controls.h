@@ -120,10 +120,11 @@ class TextField final : public Control {
     explicit TextField(QLineEdit* edit);
     explicit TextField(QLabel* label);
 
-    // The signed 32-bit integer the text spells: leading white space skipped, an optional sign,
-    // decimal digits up to the first non-digit. No number: 0. Beyond 32 bits: INT32_MIN or
-    // INT32_MAX.
-    int intValue() const;
+    // The signed 32-bit integer the text spells: decimal digits of any script (ASCII,
+    // Arabic-Indic, full-width...), each read as its value, an optional sign before them and
+    // white space around. None for any other text ("1e1", "0x10", "2 3", "" or junk) and for a
+    // number beyond 32 bits.
+    std::optional<int> intValue() const;
     std::string stringValue() const;
     void setStringValue(std::string_view text);
     // Selects all of the text and takes the keyboard focus.
@@ -150,8 +151,8 @@ class TextField final : public Control {
     std::string measuredShape_;
 };
 
-// The integer conversion behind TextField::intValue, on UTF-8 text.
-int intValueOfText(std::string_view text);
+// The reading behind TextField::intValue, on UTF-8 text.
+std::optional<int> intValueOfText(std::string_view text);
 
 class Slider final : public Control {
   public:

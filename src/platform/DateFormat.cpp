@@ -184,6 +184,128 @@ std::optional<std::string> timeZoneFile() {
     return path;
 }
 
+namespace {
+
+// A zone name in a rule: three or more letters, or "<" three or more letters, digits and signs
+// ">" (as in "<+03>-3").
+bool readZoneName(std::string_view text, std::size_t& pos) {
+    std::size_t end = pos;
+    const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (pos < text.size() && text[pos] == '<') {
+        end = text.find('>', pos);
+        if (end == std::string_view::npos || end - pos - 1 < 3) {
+            return false;
+        }
+        for (std::size_t i = pos + 1; i < end; ++i) {
+            const char c = text[i];
+            if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-') {
+                return false;
+            }
+        }
+        pos = end + 1;
+        return true;
+    }
+    while (end < text.size() && isAlpha(text[end])) {
+        ++end;
+    }
+    if (end - pos < 3) {
+        return false;
+    }
+    pos = end;
+    return true;
+}
+
+// One or two digits of an offset, no more than `largest`.
+bool readOffsetField(std::string_view text, std::size_t& pos, int largest) {
+    int value = 0;
+    std::size_t digits = 0;
+    for (; pos < text.size() && digits < 2 && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        value = value * 10 + (text[pos] - '0');
+        ++digits;
+    }
+    return digits > 0 && value <= largest;
+}
+
+// An offset in a rule: [+-]hh[:mm[:ss]].
+bool readOffset(std::string_view text, std::size_t& pos) {
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        ++pos;
+    }
+    if (!readOffsetField(text, pos, 24)) {
+        return false;
+    }
+    for (int i = 0; i < 2 && pos < text.size() && text[pos] == ':'; ++i) {
+        ++pos;
+        if (!readOffsetField(text, pos, 59)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether `text` is a zone rule as POSIX writes it: a name and its offset from UTC, then
+// perhaps a daylight-saving name, its offset and when it starts and ends (taken as written).
+bool isZoneRule(std::string_view text) {
+    std::size_t pos = 0;
+    if (!readZoneName(text, pos) || !readOffset(text, pos)) {
+        return false;
+    }
+    if (pos == text.size()) {
+        return true;
+    }
+    if (!readZoneName(text, pos)) {
+        return false;
+    }
+    if (pos < text.size() && text[pos] != ',' && !readOffset(text, pos)) {
+        return false;
+    }
+    return pos == text.size() || text[pos] == ',';
+}
+
+// Whether `path` is a zone file the C library reads: a file beginning as every one does.
+bool isZoneFile(const std::string& path) {
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char magic[4] = {};
+    const bool read = std::fread(magic, 1, sizeof magic, file) == sizeof magic;
+    std::fclose(file);
+    return read && std::string_view(magic, sizeof magic) == "TZif";
+}
+
+}  // namespace
+
+std::optional<std::string> timeZoneSettingProblem() {
+    const char* tz = std::getenv("TZ");
+    if (tz == nullptr) {
+        return std::nullopt;
+    }
+    std::string_view name(tz);
+    if (!name.empty() && name.front() == ':') {
+        name.remove_prefix(1);
+    }
+    // An empty TZ is UTC by definition; "UTC" and "GMT" are UTC even without their files.
+    if (name.empty() || name == "UTC" || name == "GMT") {
+        return std::nullopt;
+    }
+    std::string path(name);
+    if (name.front() != '/') {
+        const char* dir = std::getenv("TZDIR");
+        path =
+            std::string(dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo") + "/" + path;
+    }
+    // As the C library does: the file first, then the text as a rule.
+    if (isZoneFile(path) || isZoneRule(name)) {
+        return std::nullopt;
+    }
+    return "TZ=" + std::string(tz) + " names no zone file (" + path + ") and no zone rule";
+}
+
 void rereadTimeZone() {
     const char* tz = std::getenv("TZ");
     // A rule in TZ has no file that could have changed.

@@ -48,6 +48,11 @@ std::optional<double> instantOfClockReading(ClockReading reading);
 // there is one; none for an empty TZ (UTC) or a TZ that is a rule ("CET-1CEST") and no file.
 std::optional<std::string> timeZoneFile();
 
+// What is wrong with TZ when it names neither a zone file nor a zone rule ("Foo/Bar", ":/nowhere",
+// a directory), so that the C library silently takes the time for UTC; none when TZ is unset,
+// empty or says UTC, or names a zone the C library reads.
+std::optional<std::string> timeZoneSettingProblem();
+
 // Makes the C library read the local time zone again, so that what formatDate and the
 // resolving above use is the zone file as it is now. tzset() alone re-reads a replaced
 // /etc/localtime, but not a zone file named in TZ: it returns at once while TZ holds the text it

@@ -3,6 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 
 #include <gtest/gtest.h>
 
@@ -21,17 +27,60 @@ std::string utcTimeOfDay(double wall) {
     return text;
 }
 
+// The clock's four fields as the window's first frame paints them.
+class FirstFrame final : public QObject {
+  public:
+    explicit FirstFrame(const MainWindowOutlets& ui) : ui_(ui) {
+        ui.mainWindow->widget()->installEventFilter(this);
+    }
+    bool painted() const { return !shown.empty(); }
+    std::vector<std::string> shown;  // weekday, day, month, time
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && shown.empty()) {
+            for (const platform::TextField* field :
+                 {ui_.dayField, ui_.dateField, ui_.monthField, ui_.timeField}) {
+                shown.push_back(field->stringValue());
+            }
+        }
+        return false;
+    }
+
+  private:
+    const MainWindowOutlets& ui_;
+};
+
+TEST(ClockPhase, TheWindowsFirstFrameShowsTheDateAndTime) {
+    // Tuesday 14 November 2023, 22:13:20.37 UTC.
+    LaunchedApp app(kDefaultStart + 0.37, /*launch=*/false);
+    ASSERT_TRUE(app.loaded());
+    FirstFrame frame(app.ui);
+    app.controller->applicationDidFinishLaunching();
+    QElapsedTimer waited;
+    waited.start();
+    while (!frame.painted() && waited.elapsed() < 10'000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(frame.painted());
+    // The weekday and month in the process's language; none is the interface file's dashes.
+    EXPECT_EQ(frame.shown[0].find('-'), std::string::npos) << frame.shown[0];
+    EXPECT_EQ(frame.shown[1], "14");
+    EXPECT_EQ(frame.shown[2].find('-'), std::string::npos) << frame.shown[2];
+    EXPECT_EQ(frame.shown[3], "22:13:20");
+}
+
 TEST(ClockPhase, AfterAMidSecondLaunchTheClockShowsEachSecondFromItsStart) {
     // 22:13:20.37 UTC.
     LaunchedApp app(kDefaultStart + 0.37);
     ASSERT_TRUE(app.loaded());
-    const std::string fromFile = app.ui.timeField->stringValue();
+    EXPECT_EQ(app.ui.timeField->stringValue(), "22:13:20");
 
-    // The first tick is on the first whole second at least a second after launch.
-    app.env.advance(1.62);
-    EXPECT_EQ(app.ui.timeField->stringValue(), fromFile) << "a tick before 22:13:22";
+    // The first tick is on the next whole second.
+    app.env.advance(0.62);
+    EXPECT_EQ(app.ui.timeField->stringValue(), "22:13:20") << "a tick before 22:13:21";
     app.env.advance(0.02);
-    EXPECT_EQ(app.ui.timeField->stringValue(), "22:13:22");
+    EXPECT_EQ(app.ui.timeField->stringValue(), "22:13:21");
 
     // From then on it shows the second the clock is in, however the clock gets there.
     const double steps[] = {0.1, 0.37, 0.999, 1.0 / 3, 0.0007, 1.4142, 2.5, 0.61803};

@@ -171,10 +171,11 @@ TEST_F(AppTest, LaunchesIntoTheFirstEditorStateWithAnEmptyTable) {
     EXPECT_TRUE(app.env.panels.shown().empty());
 }
 
-TEST_F(AppTest, TheClockIsFirstWrittenOneSecondAfterLaunchAndThenEverySecond) {
-    const std::string fromFile = ui.timeField->stringValue();
+TEST_F(AppTest, TheClockIsWrittenAtLaunchAndThenEverySecond) {
+    EXPECT_EQ(ui.timeField->stringValue(), "22:13:20");
+    EXPECT_EQ(ui.dateField->stringValue(), "14");
     app.env.advance(0.5);
-    EXPECT_EQ(ui.timeField->stringValue(), fromFile);
+    EXPECT_EQ(ui.timeField->stringValue(), "22:13:20");
 
     app.env.advance(0.5);  // 22:13:21 UTC
     EXPECT_EQ(ui.timeField->stringValue(), "22:13:21");

@@ -34,6 +34,62 @@ enum MatrixIndex { kAbsoluteRelative = 0, kRepeatOnOff = 1, kSoundOnOff = 2, kPa
 enum FieldIndex { kHours = 0, kMinutes = 1, kSeconds = 2 };
 inline constexpr std::array<int, 3> kFieldMaximum = {23, 59, 60};
 
+// What a time field's text spells, read here on its own for the texts the steps type (see
+// randomFieldText): ASCII, Arabic-Indic (U+0660..U+0669) and full-width (U+FF10..U+FF19)
+// digits, an optional sign before them, ASCII and ideographic (U+3000) spaces around them. Any
+// other text, or a number of more than nine digits (no step types one), spells none.
+inline std::optional<int> numberOfFieldText(const std::string& text) {
+    std::vector<int> digits;  // -1 for a space, -2 for '+', -3 for '-', -4 for anything else
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t k) {
+            return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+        };
+        if (text[i] >= '0' && text[i] <= '9') {
+            digits.push_back(text[i] - '0');
+            i += 1;
+        } else if (text[i] == ' ' || text[i] == '+' || text[i] == '-') {
+            digits.push_back(text[i] == ' ' ? -1 : text[i] == '+' ? -2 : -3);
+            i += 1;
+        } else if (byte(0) == 0xd9 && byte(1) >= 0xa0 && byte(1) <= 0xa9) {
+            digits.push_back(static_cast<int>(byte(1) - 0xa0));
+            i += 2;
+        } else if (byte(0) == 0xef && byte(1) == 0xbc && byte(2) >= 0x90 && byte(2) <= 0x99) {
+            digits.push_back(static_cast<int>(byte(2) - 0x90));
+            i += 3;
+        } else if (byte(0) == 0xe3 && byte(1) == 0x80 && byte(2) == 0x80) {
+            digits.push_back(-1);
+            i += 3;
+        } else {
+            digits.push_back(-4);
+            i += 1;
+        }
+    }
+    std::size_t begin = 0;
+    std::size_t end = digits.size();
+    while (begin < end && digits[begin] == -1) {
+        ++begin;
+    }
+    while (end > begin && digits[end - 1] == -1) {
+        --end;
+    }
+    int sign = 1;
+    if (begin < end && (digits[begin] == -2 || digits[begin] == -3)) {
+        sign = digits[begin] == -3 ? -1 : 1;
+        ++begin;
+    }
+    if (begin == end || end - begin > 9) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (digits[i] < 0) {
+            return std::nullopt;
+        }
+        value = value * 10 + digits[i];
+    }
+    return sign * value;
+}
+
 inline constexpr const char* kZeroDelay = "Relative Delay time must be greater than zero!";
 inline constexpr const char* kNothingToReplace = "Nothing to replace!";
 inline constexpr const char* kNothingToCancel = "Nothing to cancel!";
@@ -121,10 +177,10 @@ class Model {
     // Typing `text` (the field keeps at most `maxLength` characters) and ending the edit.
     void editField(int field, const std::string& text, int maxLength) {
         const std::string typed = text.substr(0, static_cast<std::size_t>(maxLength));
-        const int value = platform::intValueOfText(typed);
-        if (value >= 0 && value <= kFieldMaximum[field]) {
-            setSlider(field, value);
-            editor.fieldText[field] = platform::formatTwoDigits(value);
+        const std::optional<int> value = numberOfFieldText(typed);
+        if (value && *value >= 0 && *value <= kFieldMaximum[field]) {
+            setSlider(field, *value);
+            editor.fieldText[field] = platform::formatTwoDigits(*value);
         } else {
             editor.fieldText[field] = platform::formatTwoDigits(editor.slider[field]);
         }
@@ -149,9 +205,10 @@ class Model {
     bool add(int rowIndex, double now) {
         const bool repeats = editor.tag[kRepeatOnOff] != 0;
         const bool relative = editor.tag[kAbsoluteRelative] != 0;
-        const int hr = platform::intValueOfText(editor.fieldText[kHours]);
-        const int min = platform::intValueOfText(editor.fieldText[kMinutes]);
-        const int sec = platform::intValueOfText(editor.fieldText[kSeconds]);
+        // The fields always hold two digits the editor took.
+        const int hr = numberOfFieldText(editor.fieldText[kHours]).value_or(-1);
+        const int min = numberOfFieldText(editor.fieldText[kMinutes]).value_or(-1);
+        const int sec = numberOfFieldText(editor.fieldText[kSeconds]).value_or(-1);
         if (relative && hr == 0 && min == 0 && sec == 0) {
             refuse(kZeroDelay);
             return false;

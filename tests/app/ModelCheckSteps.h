@@ -99,8 +99,30 @@ inline std::string randomMessage(Random& random, int serial) {
 }
 
 inline std::string randomFieldText(Random& random, int field) {
-    static const char* const odd[] = {"",   "-1", "-0", "+7", " 9",   "7ab",   "abc", "0005",
-                                      "24", "60", "61", "99", "9999", "12345", "1e3", "\xd9\xa3"};
+    // Digits of other scripts (Arabic-Indic, full-width), spaces around and inside a number,
+    // and what is no number at all.
+    static const char* const odd[] = {"",
+                                      "-1",
+                                      "-0",
+                                      "+7",
+                                      " 9",
+                                      "7ab",
+                                      "abc",
+                                      "0005",
+                                      "24",
+                                      "60",
+                                      "61",
+                                      "99",
+                                      "9999",
+                                      "12345",
+                                      "1e3",
+                                      "0x10",
+                                      "2 3",
+                                      "   12",
+                                      "\xd9\xa3",
+                                      "\xd9\xa1\xd9\xa2",
+                                      "\xef\xbc\x93",
+                                      "\xe3\x80\x80\xef\xbc\x94\xef\xbc\x95"};
     if (random.chance(65)) {
         return std::to_string(random.between(0, kFieldMaximum[field] + 2));
     }

@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include "LaunchedApp.h"
@@ -228,6 +233,31 @@ TEST_F(DueTest, TheMessageReachesThePanelAndTheTableCharacterForCharacter) {
     app.env.advance(2);
     ASSERT_EQ(app.env.panels.shown().size(), 1u);
     EXPECT_EQ(app.env.panels.shown()[0].message, message);
+}
+
+// A NUL pasted into the message shows in the field as a blank: the whole message, as the field
+// shows it, reaches the list and the panel, and no NUL is left to cut it on its way to a
+// notification or a screen reader.
+TEST_F(DueTest, APastedNulIsKeptAsTheBlankTheFieldShows) {
+    app.compose({.seconds = 2});
+    QLineEdit* const field = lineEdit(ui.reminderMessageField);
+    field->setFocus();
+    field->clear();
+    QApplication::clipboard()->setText(QString::fromUtf8("Call\0Anna at 5", 14));
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(field, &paste);
+    ASSERT_EQ(field->text().size(), 14) << "the field holds the NUL";
+    app.press(ui.addButton);
+    ASSERT_EQ(app.reminders().size(), 1u);
+
+    const std::string shown = "Call Anna at 5";
+    const platform::TableColumn* column = ui.remindersTable->tableColumnWithIdentifier("reminder");
+    EXPECT_EQ(std::get<std::string>(
+                  controller().objectValueForTableColumn(*ui.remindersTable, *column, 0)),
+              shown);
+    app.env.advance(2);
+    ASSERT_EQ(app.env.panels.shown().size(), 1u);
+    EXPECT_EQ(app.env.panels.shown()[0].message, shown);
 }
 
 TEST_F(DueTest, WhileADuePanelIsOpenNoOtherReminderFallsDue) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,8 +39,8 @@ TEST_F(EditorTest, EndingAnEditKeepsTheFieldInRangeAndInStepWithItsSlider) {
         {"seconds 60 accepted", 2, "60", "60", 60},
         {"seconds 61 refused", 2, "61", "05", 5},
         {"seconds negative refused", 2, "-5", "05", 5},
-        {"no number reads as 0", 2, "abc", "00", 0},
-        {"leading digits count", 1, "12abc", "12", 12},
+        {"no number refused", 2, "abc", "05", 5},
+        {"digits then letters refused", 1, "12abc", "05", 5},
     };
     platform::TextField* fields[] = {ui.hoursField, ui.minutesField, ui.secondsField};
     platform::Slider* sliders[] = {ui.hoursSlider, ui.minutesSlider, ui.secondsSlider};
@@ -193,6 +194,88 @@ TEST_F(EditorTest, AddAndReplaceEndAnEditInProgressFirst) {
     EXPECT_EQ(app.reminders().size(), rows);
     ASSERT_EQ(app.env.panels.shown().size(), 1u);
     EXPECT_EQ(app.env.panels.shown()[0].message, "Relative Delay time must be greater than zero!");
+}
+
+// What the user types or pastes into a time field and then adds with Ctrl+N: digits of any
+// script are their values, spaces around a number are allowed, and anything else is refused
+// as an out-of-range number is (the beep, the field back to its slider's value) before Add
+// reads the field.
+TEST_F(EditorTest, TypedOrPastedNumbersOfAnyScriptAreReadAndAnythingElseIsRefused) {
+    enum class Input { typed, pasted, setWhole };
+    const struct {
+        const char* name;
+        Input input;
+        const char* text;
+        const char* shown;  // the minutes field afterwards; it starts at 05, as its slider
+        int minutes;        // the delay added, and the slider afterwards
+    } cases[] = {
+        {"ASCII", Input::typed, "30", "30", 30},
+        {"Arabic-Indic", Input::typed, "\xD9\xA3", "03", 3},                       // ٣
+        {"Arabic-Indic, two digits", Input::typed, "\xD9\xA1\xD9\xA2", "12", 12},  // ١٢
+        {"full-width", Input::typed, "\xEF\xBC\x93", "03", 3},                     // ３
+        {"full-width, two digits", Input::pasted, "\xEF\xBC\x94\xEF\xBC\x95", "45", 45},
+        {"spaces before", Input::typed, "   12", "12", 12},
+        {"spaces around", Input::pasted, "  7  ", "07", 7},
+        {"ideographic space before", Input::typed, "\xE3\x80\x80\xEF\xBC\x99", "09", 9},
+        {"leading zeros", Input::typed, "000012", "12", 12},
+        {"exponent", Input::typed, "1e1", "05", 5},
+        {"hexadecimal", Input::typed, "0x10", "05", 5},
+        {"two numbers", Input::typed, "2 3", "05", 5},
+        {"junk", Input::pasted, "ten", "05", 5},
+        {"digits then junk", Input::typed, "12abc", "05", 5},
+        {"overlong", Input::pasted, "99999999999", "05", 5},
+        {"out of range", Input::typed, "60", "05", 5},
+        // An assistive tool sets the text whole, with no keystroke and so no edit to end: Add
+        // reads a number as it stands, and refuses what is none.
+        {"set whole: Arabic-Indic", Input::setWhole, "\xD9\xA4", "\xD9\xA4", 4},
+        {"set whole: exponent", Input::setWhole, "1e1", "05", 5},
+    };
+    ASSERT_TRUE(activate(ui.mainWindow->widget()));
+    QLineEdit* const minutes = lineEdit(ui.minutesField);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.compose({.message = c.name, .hours = 0, .minutes = 5, .seconds = 0});
+        ui.hoursSlider->setIntValue(0);
+        ui.minutesSlider->setIntValue(5);
+        ui.secondsSlider->setIntValue(0);
+        const std::size_t rows = app.reminders().size();
+        app.forgetBeepsAndPanels();
+        minutes->setFocus();
+        minutes->selectAll();
+        const QString text = QString::fromUtf8(c.text);
+        switch (c.input) {
+            case Input::typed:
+                type(minutes, text);
+                break;
+            case Input::pasted: {
+                QApplication::clipboard()->setText(text);
+                QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+                QApplication::sendEvent(minutes, &paste);
+                break;
+            }
+            case Input::setWhole:
+                minutes->setText(text);
+                break;
+        }
+        ASSERT_EQ(minutes->text(), text) << "the field holds all that was put in";
+
+        app.choose(ui.addMenuItem);
+
+        EXPECT_EQ(ui.minutesField->stringValue(), c.shown);
+        if (c.input != Input::setWhole) {
+            EXPECT_EQ(ui.minutesSlider->intValue(), c.minutes);
+        }
+        // A typed edit beeps as it ends, accepted or refused; text set whole beeps only when
+        // refused.
+        EXPECT_EQ(app.env.beeper.count, c.input == Input::setWhole && c.minutes != 5 ? 0 : 1);
+        EXPECT_TRUE(app.env.panels.shown().empty());
+        ASSERT_EQ(app.reminders().size(), rows + 1);
+        int hr = -1;
+        int min = -1;
+        int sec = -1;
+        app.reminders().back()->remainingTime(hr, min, sec);
+        EXPECT_EQ(hr * 3600 + min * 60 + sec, c.minutes * 60);
+    }
 }
 
 TEST_F(EditorTest, MovingASliderWritesItsFieldWithoutBeepOrSelection) {

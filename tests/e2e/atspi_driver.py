@@ -167,13 +167,17 @@ class App:
                           "Quit", str(int(pyatspi.ROLE_MENU_ITEM))],
                          stdout=self.stderr, stderr=self.stderr)
 
-    def key(self, keys):
-        """Types a key combination into the main window with xdotool: unlike an AT-SPI action,
-        it does not wait for a modal panel that the key opens to close again."""
+    def to_front(self):
+        """Gives the main window the X server's keyboard focus."""
         window = wait_for("the main window on the X server", lambda: subprocess.run(
             ["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name", "^Chimora$"],
             capture_output=True, text=True).stdout.split())[0]
         subprocess.check_call(["xdotool", "windowfocus", "--sync", window])
+
+    def key(self, keys):
+        """Types a key combination into the main window with xdotool: unlike an AT-SPI action,
+        it does not wait for a modal panel that the key opens to close again."""
+        self.to_front()
         subprocess.check_call(["xdotool", "key", "--clearmodifiers", keys])
 
     def set_text(self, name, text):

@@ -1,6 +1,7 @@
 // The program in the user's language: which language is chosen, the window and its panels in
 // German under a German desktop, and keyboard mnemonics that never collide in a window, in
 // English or in any language shipped.
+#include <clocale>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/Nib.h"
 #include "platform/Translation.h"
 #include "platform/qt/Translations.h"
+#include "support/CapturedStderr.h"
 
 namespace {
 
@@ -97,6 +99,32 @@ TEST(LanguageChoice, TheCLocaleIsEnglishWhateverLanguageLists) {
         EXPECT_EQ(platform::translate("ReminderController", "Nothing to replace!"),
                   "Nothing to replace!");
     }
+}
+
+// A locale the system has not generated: the toolkit could set no locale from the environment,
+// so the clock's weekdays and months are the C library's English; the window's texts must be
+// English too, and the reason is said once.
+TEST(LanguageChoice, ALocaleTheSystemLacksGivesEnglishThroughoutAndSaysSo) {
+    const ScopedVariable all("LC_ALL", "");
+    const ScopedVariable messages("LC_MESSAGES", "");
+    const ScopedVariable lang("LANG", "de_DE.ISO-8859-1");
+    const locale_t installed = ::newlocale(LC_ALL_MASK, "de_DE.ISO-8859-1", nullptr);
+    if (installed) {
+        ::freelocale(installed);
+    }
+    ASSERT_EQ(installed, nullptr) << "this machine has generated de_DE.ISO-8859-1";
+
+    std::string said;
+    for (int i = 0; i < 2; ++i) {
+        said += testing_support::capturedStderr([] {
+            const platform::Translations translations;
+            EXPECT_EQ(translations.language(), "");
+            EXPECT_EQ(platform::translate("ReminderController", "Nothing to replace!"),
+                      "Nothing to replace!");
+        });
+    }
+    EXPECT_NE(said.find("no locale \"de_DE.ISO-8859-1\" (LANG)"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "said once, on one line: " << said;
 }
 
 QWidget* topLevelNamed(const QString& name) {

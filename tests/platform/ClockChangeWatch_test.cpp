@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -243,6 +244,34 @@ TEST(ClockChangeWatch, AZoneThatCannotBeWatchedIsSaidAndTheClockStillIs) {
     EXPECT_NE(said.find("cannot watch /nonexistent-chimora-zones for a change of the time zone"),
               std::string::npos)
         << said;
+}
+
+// The C library takes a TZ that names nothing for UTC without a word: the watch made at start
+// says so, once, and says nothing of a TZ that names a zone.
+TEST(ClockChangeWatch, ATzThatNamesNoZoneIsSaidOnceAtStart) {
+    RealEnvironment env;
+    const char* const previous = std::getenv("TZ");
+    const std::string kept = previous ? previous : "";
+    for (const char* tz : {"Foo/Bar", ":/nonexistent", "/usr/share/zoneinfo", "Europe/Berlin"}) {
+        SCOPED_TRACE(tz);
+        ::setenv("TZ", tz, 1);
+        ::testing::internal::CaptureStderr();
+        const auto watch = platform::makeClockChangeWatch();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (std::string(tz) == "Europe/Berlin") {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find(std::string("TZ=") + tz + " names no zone file"), std::string::npos)
+                << said;
+            EXPECT_NE(said.find("the clock shows UTC"), std::string::npos) << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+        }
+    }
+    if (previous) {
+        ::setenv("TZ", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "platform/Controls.h"
 
 #include <chrono>
-#include <climits>
+#include <optional>
 #include <vector>
 
 #include <QAccessible>
@@ -164,15 +164,16 @@ TEST(SliderTest, SetIntValueSendsNoActionTheUserMovingItDoes) {
 TEST(TextFieldTest, IntValueIsTheNumberTheTextSpells) {
     const struct {
         const char* text;
-        int value;
+        std::optional<int> value;
     } cases[] = {
-        {" 12abc", 12},
+        {" 12 ", 12},
         {"-7", -7},
-        {"abc", 0},
-        {"", 0},
-        {"+0", 0},
-        {"99999999999", INT_MAX},
-        {"-99999999999", INT_MIN},
+        {"\xEF\xBC\x91\xEF\xBC\x92", 12},  // full-width
+        {"\xD9\xA3", 3},                   // Arabic-Indic
+        {" 12abc", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"99999999999", std::nullopt},
     };
     QLineEdit edit;
     platform::TextField field(&edit);
@@ -434,6 +435,96 @@ TEST(MenuItemTest, TriggeringSendsTheActionAndEnablingHolds) {
     EXPECT_FALSE(item.isEnabled());
     item.setEnabled(true);
     EXPECT_TRUE(action.isEnabled());
+}
+
+}  // namespace
+
+// Offers a key press to the application's shortcuts as a key from the keyboard is offered
+// (QtTest presses keys through it too); true when a shortcut took it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key,
+                                               Qt::KeyboardModifiers modifiers, const QString& text,
+                                               bool autoRepeat, ushort count);
+
+namespace {
+
+// A key held down, as the keyboard delivers it: the press, then a repeat now and then until it
+// is let go. Wayland, and X when Qt sees it coming, marks each repeat as one; otherwise an X
+// repeat is only a release and a press at the same instant.
+class HeldKeyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(addButton);
+        addShortcut.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+        window.addAction(&addShortcut);
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(window.isActiveWindow());
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+    }
+    void press(ulong time, int key, Qt::KeyboardModifiers modifiers, bool marked) {
+        if (qt_sendShortcutOverrideEvent(edit, time, key, modifiers, {}, marked, 1)) {
+            return;
+        }
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, {}, marked);
+        event.setTimestamp(time);
+        QApplication::sendEvent(edit, &event);
+    }
+    void release(ulong time, int key, Qt::KeyboardModifiers modifiers, bool marked) {
+        QKeyEvent event(QEvent::KeyRelease, key, modifiers, {}, marked);
+        event.setTimestamp(time);
+        QApplication::sendEvent(edit, &event);
+    }
+    // Held from `time` for a second, repeating every 40 ms from 500 ms on.
+    void hold(ulong time, int key, Qt::KeyboardModifiers modifiers, bool marked) {
+        press(time, key, modifiers, false);
+        for (ulong repeat = time + 500; repeat < time + 1000; repeat += 40) {
+            release(repeat, key, modifiers, marked);
+            press(repeat, key, modifiers, marked);
+        }
+        release(time + 1000, key, modifiers, false);
+    }
+
+    QWidget window;
+    QLineEdit* const edit = new QLineEdit(&window);
+    QPushButton* const addButton = new QPushButton(QStringLiteral("&Add"), &window);
+    QAction addShortcut{QStringLiteral("Add")};
+    platform::MenuItem item{&addShortcut};
+    platform::Button button{addButton};
+};
+
+TEST_F(HeldKeyTest, AHeldShortcutOrMnemonicActsOnceAndEachNewPressAgain) {
+    ActionLog log;
+    item.setAction(log.handler());
+    button.setAction(log.handler());
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "repeats marked" : "repeats unmarked");
+        const ulong start = marked ? 10'000 : 20'000;
+        log.senders.clear();
+        hold(start, Qt::Key_N, Qt::ControlModifier, marked);
+        hold(start + 2000, Qt::Key_N, Qt::ControlModifier, marked);
+        ASSERT_EQ(log.senders.size(), 2u) << "each press of Ctrl+N, held or not, is one Add";
+        EXPECT_EQ(log.senders[0], &item);
+
+        log.senders.clear();
+        hold(start + 4000, Qt::Key_A, Qt::AltModifier, marked);
+        // The mnemonic's click comes a moment after the press, once the button is drawn down.
+        QElapsedTimer waited;
+        waited.start();
+        while (log.senders.empty() && waited.elapsed() < 10'000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        // Time enough for any further click.
+        waited.restart();
+        while (waited.elapsed() < 300) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(log.senders.size(), 1u) << "a held Alt+A is one click";
+        EXPECT_EQ(log.senders[0], &button);
+    }
 }
 
 TEST(ControlTest, AWrapperGoneBeforeItsWidgetSendsNothing) {

@@ -3,6 +3,7 @@
 #include "support/ScratchZoneFile.h"
 #include "support/TimeZoneGuard.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -285,6 +286,63 @@ TEST(DateFormat, TheZoneFileIsTheOneTzNames) {
         EXPECT_EQ(platform::timeZoneFile(), c.file);
     }
     ::unlink(rulelike.c_str());
+    ::rmdir(scratch);
+}
+
+// A TZ that names nothing the C library can read gives UTC without a word from it: the program
+// says so. Everything it can read (a zone file, a rule, an empty TZ) is no problem.
+TEST(DateFormat, ATzThatNamesNoZoneIsAProblemAndOneThatNamesAnyIsNot) {
+    char scratch[] = "/tmp/chimora-zones-XXXXXX";
+    ASSERT_NE(::mkdtemp(scratch), nullptr);
+    const std::string zone = std::string(scratch) + "/Zone";
+    std::ofstream(zone) << "TZif2 and the rest of a zone file";
+    const std::string notZone = std::string(scratch) + "/Notes";
+    std::ofstream(notZone) << "not a zone file";
+    const std::string directory = std::string(scratch) + "/Area";
+    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+    struct Case {
+        std::string tz;  // empty with `unset`
+        bool problem;
+        bool unset = false;
+    };
+    const Case cases[] = {
+        {"", false, true},
+        {"", false},
+        {":", false},
+        {"UTC", false},
+        {"Zone", false},
+        {":" + zone, false},
+        {zone, false},
+        {"CET-1CEST", false},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", false},
+        {"EST5EDT", false},
+        {"EST+5", false},
+        {"<+03>-3", false},
+        {"NZST-12:00:00NZDT-13:00:00,M10.1.0,M3.3.0", false},
+        {"Foo/Bar", true},
+        {"Foo", true},
+        {":/nonexistent", true},
+        {"/nonexistent", true},
+        {":" + directory, true},
+        {"Area", true},
+        {notZone, true},
+        {"CET-1CEST junk", true},
+        {"AB-1", true},
+    };
+    const EnvironmentGuard tzdir("TZDIR", scratch);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unset ? "(unset)" : "TZ=" + c.tz);
+        const EnvironmentGuard tz("TZ", c.unset ? nullptr : c.tz.c_str());
+        const std::optional<std::string> problem = platform::timeZoneSettingProblem();
+        EXPECT_EQ(problem.has_value(), c.problem) << problem.value_or("");
+        if (problem) {
+            EXPECT_NE(problem->find("TZ=" + c.tz + " names no zone file"), std::string::npos)
+                << *problem;
+        }
+    }
+    ::unlink(zone.c_str());
+    ::unlink(notZone.c_str());
+    ::rmdir(directory.c_str());
     ::rmdir(scratch);
 }
 

@@ -339,6 +339,49 @@ TEST_F(TableViewTest, AnImageColumnShowsTheImageCentredAndNamesItForScreenReader
     EXPECT_FALSE(edge.red() > 200 && edge.green() < 60) << "the image is not centred";
 }
 
+// A screen reader reads the headers of an empty list as of any other, through the cell of the
+// first row in each column, and Qt warns of no invalid index on the way.
+TEST_F(TableViewTest, AScreenReaderReadsTheHeadersOfAnEmptyTable) {
+    source.messages.clear();
+    table->reloadData();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(widget.model()->rowCount(), 0);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->tableInterface(), nullptr);
+    EXPECT_EQ(accessible->tableInterface()->rowCount(), 0);
+    QStringList headers;
+    ::testing::internal::CaptureStderr();
+    for (int column = 0; column < accessible->tableInterface()->columnCount(); ++column) {
+        QAccessibleInterface* first = accessible->tableInterface()->cellAt(0, column);
+        if (first == nullptr || first->tableCellInterface() == nullptr) {
+            headers.append(QStringLiteral("(no cell)"));
+            continue;
+        }
+        EXPECT_EQ(first->text(QAccessible::Name), QString());
+        const QList<QAccessibleInterface*> header =
+            first->tableCellInterface()->columnHeaderCells();
+        headers.append(header.isEmpty() ? QStringLiteral("(no header)")
+                                        : header.front()->text(QAccessible::Name));
+    }
+    const std::string warned = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(headers, (QStringList{"Message", "valid", "Time"}));
+    EXPECT_EQ(warned.find("cellAt"), std::string::npos) << warned;
+    // The view still has no row to show or to select.
+    table->selectRow(0, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->selectedRow(), -1);
+    EXPECT_FALSE(widget.selectionModel()->hasSelection());
+
+    // Rows come back as rows: the first is a row like any other.
+    source.messages = {"one"};
+    table->reloadData();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(accessible->tableInterface()->rowCount(), 1);
+    EXPECT_EQ(accessible->tableInterface()->cellAt(0, 0)->text(QAccessible::Name),
+              QStringLiteral("one"));
+}
+
 TEST(TableViewLifetimeTest, TheViewOutlivesItsWrapper) {
     QTableView widget;
     widget.setProperty("columnIdentifiers", QStringList{"message"});

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <limits>
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include "platform/DateFormat.h"
@@ -166,6 +167,11 @@ void ClockChangeWatch::report() {
 }
 
 std::unique_ptr<ClockChangeSource> makeClockChangeWatch() {
+    // The zone is read once here, at start: a TZ that names nothing is said once.
+    if (const std::optional<std::string> problem = timeZoneSettingProblem()) {
+        std::fprintf(stderr, "%s: %s: the clock shows UTC\n",
+                     qPrintable(QCoreApplication::applicationName()), problem->c_str());
+    }
     return std::make_unique<ClockChangeWatch>(timeZoneFile());
 }
 

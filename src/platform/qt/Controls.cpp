@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -177,6 +178,72 @@ class CaretBlink final : public QObject {
     QTimer timer_;
     // The desktop's blink period while the blinking is stopped; -1 while the caret blinks.
     int blinkPeriod_ = -1;
+};
+
+// Tells whether the key being handled is one the keyboard repeats because it is held down. A
+// shortcut is tried while its key press is handled, after the press has been offered to the
+// focused widget as a shortcut override; each passes the application's event filters first.
+// Qt marks a repeat only when it finds the X server's next press already queued as it reads
+// the release before it; the X server gives a repeat's release and press the same time, so a
+// press at the very time its key was released is a repeat too.
+class KeyRepeatWatch final : public QObject {
+  public:
+    static const KeyRepeatWatch& instance() {
+        static QPointer<KeyRepeatWatch> watch;
+        if (!watch) {
+            watch = new KeyRepeatWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+        return *watch;
+    }
+
+    bool repeating() const { return repeating_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::ShortcutOverride:
+            case QEvent::KeyPress: {
+                const auto* key = static_cast<const QKeyEvent*>(event);
+                // Events made without a time (by a program, not a keyboard) all have 0.
+                repeating_ = key->isAutoRepeat() ||
+                             (key->timestamp() != 0 && key->timestamp() == releaseTime_ &&
+                              key->key() == releasedKey_);
+                break;
+            }
+            case QEvent::KeyRelease: {
+                const auto* key = static_cast<const QKeyEvent*>(event);
+                repeating_ = key->isAutoRepeat();
+                releasedKey_ = key->key();
+                releaseTime_ = key->timestamp();
+                break;
+            }
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    using QObject::QObject;
+    bool repeating_ = false;
+    int releasedKey_ = 0;
+    quint64 releaseTime_ = 0;
+};
+
+// Lets a shortcut (Ctrl+N) or a button's keyboard mnemonic (Alt+A) act once however long it is
+// held: Qt repeats them with the key.
+class ActOncePerPress final : public QObject {
+  public:
+    explicit ActOncePerPress(QObject* parent) : QObject(parent) { KeyRepeatWatch::instance(); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Shortcut && KeyRepeatWatch::instance().repeating()) {
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 // Waits for a window's first paint and runs an action once that frame is done. The action is
@@ -345,7 +412,7 @@ TextField::TextField(QLabel* label) : Control(label), edit_(nullptr), label_(lab
     label->setTextFormat(Qt::PlainText);
 }
 
-int TextField::intValue() const {
+std::optional<int> TextField::intValue() const {
     return intValueOfText(stringValue());
 }
 
@@ -447,10 +514,16 @@ void Slider::setIntValue(int value) {
 }
 
 Button::Button(QAbstractButton* button) : Control(button) {
+    // A held mnemonic is one click.
+    button->installEventFilter(new ActOncePerPress(context()));
     QObject::connect(button, &QAbstractButton::clicked, context(), [this] { sendAction(); });
 }
 
 MenuItem::MenuItem(QAction* action) : Control(action) {
+    // A held shortcut is one command: the keyboard's repeats of a key held down (Ctrl+N leant
+    // on) trigger nothing more.
+    action->setAutoRepeat(false);
+    action->installEventFilter(new ActOncePerPress(context()));
     QObject::connect(action, &QAction::triggered, context(), [this] { sendAction(); });
 }
 

@@ -78,6 +78,17 @@ class TableView::Model final : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(table_.columns_.size());
     }
+    // A screen reader finds a column's header through the column's cell in the first row: Qt's
+    // bridge to it asks the table's accessible interface for that cell, and of an empty table
+    // warns "QAccessibleTable::cellAt: invalid index" for each column and reads no header. So
+    // the first row's place has its cells while there are no rows, each empty; the view, which
+    // goes by the row count, never shows or selects them.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        if (row == 0 && rows_ == 0 && !parent.isValid() && column >= 0 && column < columnCount()) {
+            return createIndex(row, column);
+        }
+        return QAbstractTableModel::index(row, column, parent);
+    }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }

@@ -1,6 +1,10 @@
 // The program's texts through Qt's translators, and the loading of those translators.
 #include "platform/Translation.h"
 
+#include <clocale>
+#include <cstdio>
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -70,18 +74,64 @@ QStringList Translations::available() {
 
 namespace {
 
+// The value of the environment variable that sets `category` ("LC_TIME"), and its name:
+// LC_ALL over the category's own over LANG; none when none of them is set.
+std::pair<QByteArray, const char*> localeSetting(const char* category) {
+    for (const char* name : {"LC_ALL", category, "LANG"}) {
+        if (QByteArray value = qgetenv(name); !value.isEmpty()) {
+            return {value, name};
+        }
+    }
+    return {};
+}
+
+// Whether the C library has every locale the environment names. The toolkit sets the process
+// locale from the environment at start, all categories at once or, when one is missing (a
+// locale the system has not generated, such as de_DE.ISO-8859-1), none: the clock's names of
+// weekdays and months then stay English, and so must the window's texts. Says so, once.
+bool environmentLocaleInstalled() {
+    if (const locale_t all = ::newlocale(LC_ALL_MASK, "", nullptr)) {
+        ::freelocale(all);
+        return true;
+    }
+    struct Category {
+        int mask;
+        const char* name;
+    };
+    static constexpr Category categories[] = {
+        {LC_CTYPE_MASK, "LC_CTYPE"},       {LC_NUMERIC_MASK, "LC_NUMERIC"},
+        {LC_TIME_MASK, "LC_TIME"},         {LC_COLLATE_MASK, "LC_COLLATE"},
+        {LC_MONETARY_MASK, "LC_MONETARY"}, {LC_MESSAGES_MASK, "LC_MESSAGES"},
+    };
+    std::pair<QByteArray, const char*> missing;
+    for (const Category& category : categories) {
+        if (const locale_t one = ::newlocale(category.mask, "", nullptr)) {
+            ::freelocale(one);
+        } else {
+            missing = localeSetting(category.name);
+            break;
+        }
+    }
+    static bool said = false;
+    if (!said) {
+        said = true;
+        const QString name = QCoreApplication::applicationName();
+        std::fprintf(stderr,
+                     "%s: this system has no locale \"%s\" (%s): the window, its dates and times "
+                     "are in English\n",
+                     qPrintable(name.isEmpty() ? QStringLiteral("chimora") : name),
+                     missing.first.constData(), missing.second ? missing.second : "LANG");
+    }
+    return false;
+}
+
 // The user's languages, most wanted first. As for every program translated with gettext, the
 // C locale for messages means the program's own texts, whatever LANGUAGE lists: LC_ALL=C
 // gives English output even on a desktop whose LANGUAGE names another language.
 QStringList wantedLanguages() {
-    QByteArray messages = qgetenv("LC_ALL");
-    if (messages.isEmpty()) {
-        messages = qgetenv("LC_MESSAGES");
-    }
-    if (messages.isEmpty()) {
-        messages = qgetenv("LANG");
-    }
-    if (messages.isEmpty() || messages == "C" || messages == "POSIX" || messages.startsWith("C.")) {
+    const QByteArray messages = localeSetting("LC_MESSAGES").first;
+    if (messages.isEmpty() || messages == "C" || messages == "POSIX" || messages.startsWith("C.") ||
+        !environmentLocaleInstalled()) {
         return {QStringLiteral("C")};
     }
     return QLocale::system().uiLanguages();
