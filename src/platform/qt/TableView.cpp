@@ -14,8 +14,10 @@
 #include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -46,6 +48,20 @@ struct PaintedCells {
     bool painting = false;
     std::map<std::pair<int, int>, CellValue> values;
 };
+
+// Selects `row` of `view` from code. Qt 6.4's table tells a screen reader that the focus is on
+// its current cell whenever that cell changes, whether the table has the keyboard focus or not:
+// after an Add the reader would be on the table while the keys still went to the editor. So the
+// current cell follows the selection while the table has the focus, and otherwise once it takes
+// the focus (see the event filter).
+void selectFromCode(QTableView& view, const QModelIndex& row) {
+    const auto command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    if (view.hasFocus()) {
+        view.selectionModel()->setCurrentIndex(row, command);
+    } else {
+        view.selectionModel()->select(row, command);
+    }
+}
 
 // The one height of every row: a line of text in the view's font, with room around it.
 int rowHeight(const QTableView& view) {
@@ -185,6 +201,46 @@ class TableView::Model final : public QAbstractTableModel {
                 emit dataChanged(at, at);
             }
         }
+        announceCurrentRow();
+    }
+
+    // A screen reader keeps the words it last read of a cell until it is told that they
+    // changed, and Qt's table tells it nothing when the model's data changes: asked again where
+    // it is, it would repeat a countdown from when the user arrived. So the cells of the current
+    // row, the one it reads, say when their words change, in sight or scrolled away: about one
+    // event a second for a row counting down, none for any other row, and none while no
+    // assistive tool listens.
+    void announceCurrentRow() {
+        const int row = view_ && QAccessible::isActive() ? view_->currentIndex().row() : -1;
+        if (row != announcedRow_) {
+            announcedRow_ = row;
+            announced_.clear();
+        }
+        if (row < 0 || row >= rows_) {
+            return;
+        }
+        QAccessibleInterface* const table = QAccessible::queryAccessibleInterface(view_.data());
+        QAccessibleTableInterface* const cells = table ? table->tableInterface() : nullptr;
+        const int columns = columnCount();
+        const bool fresh = announced_.empty();
+        announced_.resize(static_cast<size_t>(columns));
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex at = index(row, column);
+            QString words = accessibleText(at, cellValue(at)).toString();
+            QString& known = announced_[static_cast<size_t>(column)];
+            if (words == known) {
+                continue;
+            }
+            known = std::move(words);
+            // What the reader reads on arriving at a row is the row as it is then.
+            if (fresh || cells == nullptr) {
+                continue;
+            }
+            if (QAccessibleInterface* const cell = cells->cellAt(row, column)) {
+                QAccessibleEvent event(cell, QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
     }
 
     PaintedCells& paintedCells() const { return painted_; }
@@ -194,6 +250,35 @@ class TableView::Model final : public QAbstractTableModel {
     bool isMouseDown() const { return mouseDown_; }
 
     QPointer<QTableView> view() const { return view_; }
+
+    // The table takes the keyboard focus: its current cell moves to the selected row, in the
+    // column it was in, before the view takes it. Once the table has been announced, so is that
+    // cell, which a screen reader then reads with its row: the user hears where the arrows go on.
+    void currentFollowsSelection() {
+        table_.applyPendingSelection();
+        const int selected = table_.selectedRow();
+        const QModelIndex current = view_->currentIndex();
+        if (selected >= 0 && selected < rows_ && current.row() != selected) {
+            view_->selectionModel()->setCurrentIndex(index(selected, std::max(current.column(), 0)),
+                                                     QItemSelectionModel::NoUpdate);
+        }
+        if (!QAccessible::isActive()) {
+            return;
+        }
+        QTimer::singleShot(0, this, [this] {
+            const QModelIndex at = view_ ? view_->currentIndex() : QModelIndex();
+            if (!at.isValid() || !view_->hasFocus()) {
+                return;
+            }
+            QAccessibleInterface* const table = QAccessible::queryAccessibleInterface(view_.data());
+            QAccessibleTableInterface* const cells = table ? table->tableInterface() : nullptr;
+            if (QAccessibleInterface* const cell =
+                    cells ? cells->cellAt(at.row(), at.column()) : nullptr) {
+                QAccessibleEvent event(cell, QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+            }
+        });
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -209,6 +294,11 @@ class TableView::Model final : public QAbstractTableModel {
             case QEvent::KeyPress:
                 // A move with the keyboard starts from the row chosen from code.
                 table_.applyPendingSelection();
+                break;
+            case QEvent::FocusIn:
+                if (watched == view_) {
+                    currentFollowsSelection();
+                }
                 break;
             case QEvent::MouseButtonRelease:
                 if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && mouseDown_) {
@@ -302,6 +392,9 @@ class TableView::Model final : public QAbstractTableModel {
     bool mouseDown_ = false;
     bool refreshQueued_ = false;
     mutable PaintedCells painted_;
+    // The current row's words as a screen reader last heard of them, by column.
+    int announcedRow_ = -1;
+    std::vector<QString> announced_;
 };
 
 namespace {
@@ -436,6 +529,8 @@ TableView::TableView(QTableView* view)
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSortingEnabled(false);
+    // Tab leaves the table for the next control, as everywhere else; the arrows move in it.
+    view->setTabKeyNavigation(false);
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideRight);
     fitColumns();
@@ -499,9 +594,7 @@ void TableView::reloadData() {
     // would otherwise select the row that became current when the selected one went away).
     if (selected >= 0 && selected < model_->rowCount()) {
         if (selectedRow() != selected) {
-            view()->selectionModel()->setCurrentIndex(
-                model_->index(selected, 0),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selectFromCode(*view(), model_->index(selected, 0));
         }
     } else if (selectedRow() != -1) {
         view()->selectionModel()->clearSelection();
@@ -547,8 +640,7 @@ void TableView::applyPendingSelection() {
     if (row < 0 || row >= model_->rowCount()) {
         selection->clear();
     } else {
-        selection->setCurrentIndex(model_->index(row, 0),
-                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectFromCode(*view(), model_->index(row, 0));
     }
     selectingFromCode_ = false;
 }
