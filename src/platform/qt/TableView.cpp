@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <utility>
-#include <vector>
 
 #include <QAbstractTableModel>
 #include <QAccessible>
@@ -201,45 +200,42 @@ class TableView::Model final : public QAbstractTableModel {
                 emit dataChanged(at, at);
             }
         }
-        announceCurrentRow();
+        refreshFocusedCell();
     }
 
-    // A screen reader keeps the words it last read of a cell until it is told that they
-    // changed, and Qt's table tells it nothing when the model's data changes: asked again where
-    // it is, it would repeat a countdown from when the user arrived. So the cells of the current
-    // row, the one it reads, say when their words change, in sight or scrolled away: about one
-    // event a second for a row counting down, none for any other row, and none while no
-    // assistive tool listens.
-    void announceCurrentRow() {
-        const int row = view_ && QAccessible::isActive() ? view_->currentIndex().row() : -1;
-        if (row != announcedRow_) {
-            announcedRow_ = row;
-            announced_.clear();
-        }
-        if (row < 0 || row >= rows_) {
+    // A screen reader keeps the words it last read of the cell it is on until it is told that
+    // something changed there, and Qt's table tells it nothing when the model's data changes:
+    // asked again where it is, it would repeat a countdown from when the user arrived. So while
+    // the table has the focus, a change of the current cell's words tells the reader that the
+    // focus is on that cell, which it already knows: it says nothing, and reads the cell afresh
+    // the next time it is asked. About one event a second on a cell counting down, in sight or
+    // scrolled away; none on any other cell, none while the focus is elsewhere, and none while
+    // no assistive tool listens. (A change of the cell's name would be heard at once, every
+    // second, by a reader that speaks a focused object's new name, as Orca 48 does.)
+    void refreshFocusedCell() {
+        const QModelIndex at = view_ && view_->hasFocus() && QAccessible::isActive()
+                                   ? view_->currentIndex()
+                                   : QModelIndex();
+        if (!at.isValid() || at.row() >= rows_) {
+            focusedCell_ = QPersistentModelIndex();
+            focusedWords_.clear();
             return;
         }
+        QString words = accessibleText(at, cellValue(at)).toString();
+        const bool sameCell = at == focusedCell_;
+        focusedCell_ = at;
+        if (sameCell && words == focusedWords_) {
+            return;
+        }
+        focusedWords_ = std::move(words);
         QAccessibleInterface* const table = QAccessible::queryAccessibleInterface(view_.data());
         QAccessibleTableInterface* const cells = table ? table->tableInterface() : nullptr;
-        const int columns = columnCount();
-        const bool fresh = announced_.empty();
-        announced_.resize(static_cast<size_t>(columns));
-        for (int column = 0; column < columns; ++column) {
-            const QModelIndex at = index(row, column);
-            QString words = accessibleText(at, cellValue(at)).toString();
-            QString& known = announced_[static_cast<size_t>(column)];
-            if (words == known) {
-                continue;
-            }
-            known = std::move(words);
-            // What the reader reads on arriving at a row is the row as it is then.
-            if (fresh || cells == nullptr) {
-                continue;
-            }
-            if (QAccessibleInterface* const cell = cells->cellAt(row, column)) {
-                QAccessibleEvent event(cell, QAccessible::NameChanged);
-                QAccessible::updateAccessibility(&event);
-            }
+        if (!sameCell || cells == nullptr) {
+            return;
+        }
+        if (QAccessibleInterface* const cell = cells->cellAt(at.row(), at.column())) {
+            QAccessibleEvent event(cell, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
         }
     }
 
@@ -392,9 +388,9 @@ class TableView::Model final : public QAbstractTableModel {
     bool mouseDown_ = false;
     bool refreshQueued_ = false;
     mutable PaintedCells painted_;
-    // The current row's words as a screen reader last heard of them, by column.
-    int announcedRow_ = -1;
-    std::vector<QString> announced_;
+    // The focused cell, and its words when the table last looked.
+    QPersistentModelIndex focusedCell_;
+    QString focusedWords_;
 };
 
 namespace {
