@@ -49,7 +49,7 @@ def main():
     def rows():
         return find("Reminders", "table").queryTable().nRows
 
-    for name in ("Delay", "No beep", "No panel"):
+    for name in ("Delay from now", "No beep", "No panel"):
         press(name, "radio button")
     for i in range(1, 11):
         for field, text in (("Message", "Reminder %d" % i), ("Hours", "01"),

@@ -67,6 +67,7 @@ void ReminderController::describeBindings(NibBindings& bindings) {
         .action("setAbsoluteOrRelative:",
                 [this](Control* sender) { setAbsoluteOrRelative(sender); })
         .action("setOnceOrRepeats:", [this](Control* sender) { setOnceOrRepeats(sender); })
+        .action("setSoundOrPanel:", [this](Control*) { describeEditorChoices(); })
         .action("takeIntValueFrom:", [this](Control* sender) { takeIntValueFrom(sender); })
         .action("showWindow:", [this](Control* sender) { showWindow(sender); });
 }
@@ -107,6 +108,7 @@ void ReminderController::applicationDidFinishLaunching() {
     }
     soundOnOffMatrix->selectCell(soundOnOffMatrix->cellWithTag(1));
     panelOnOffMatrix->selectCell(panelOnOffMatrix->cellWithTag(1));
+    describeEditorChoices();
 
     hoursField->setDelegate(this);
     minutesField->setDelegate(this);

@@ -65,6 +65,8 @@ class ReminderController final : public platform::NibObject,
     void textDidEndEditing(const platform::Notification& notification) override;
     void setAbsoluteOrRelative(platform::Control* sender);
     void setOnceOrRepeats(platform::Control* sender);
+    // Add's description names the four choices of the editor as they now stand.
+    void describeEditorChoices();
 
     // The list operations and the due callback.
     void addReminder(platform::Control* sender);

@@ -8,6 +8,7 @@
 #include "Reminder.h"
 #include "platform/DateFormat.h"
 #include "platform/Panels.h"
+#include "platform/Translation.h"
 
 using platform::Control;
 
@@ -55,6 +56,7 @@ void ReminderController::setAbsoluteOrRelative(Control* sender) {
     } else {
         setTagEnabled(repeatOnOffMatrix, kRepeats, true);
     }
+    describeEditorChoices();
 }
 
 void ReminderController::setOnceOrRepeats(Control* sender) {
@@ -67,6 +69,24 @@ void ReminderController::setOnceOrRepeats(Control* sender) {
         }
         setTagEnabled(absoluteRelativeMatrix, kAbsolute, false);
     }
+    describeEditorChoices();
+}
+
+// The matrices never take the keyboard focus, so a screen reader hears them all at once from
+// the command that uses them: "Adds: Delay from now, Once, Beep, Show panel".
+void ReminderController::describeEditorChoices() {
+    std::string choices;
+    for (const platform::Matrix* matrix :
+         {absoluteRelativeMatrix, repeatOnOffMatrix, soundOnOffMatrix, panelOnOffMatrix}) {
+        if (const platform::Cell* cell = matrix ? matrix->selectedCell() : nullptr) {
+            choices += (choices.empty() ? "" : ", ") + cell->title();
+        }
+    }
+    std::string description = platform::translate("ReminderController", "Adds: %1");
+    if (const auto at = description.find("%1"); at != std::string::npos) {
+        description.replace(at, 2, choices);
+    }
+    addButton->setAccessibilityDescription(description);
 }
 
 std::array<ReminderController::TimePair, 3> ReminderController::timePairs() const {
@@ -180,6 +200,7 @@ void ReminderController::updateControls() {
     }
     selectTag(soundOnOffMatrix, reminder.shouldEmitSound() ? 1 : 0);
     selectTag(panelOnOffMatrix, reminder.shouldShowAlertPanel() ? 1 : 0);
+    describeEditorChoices();
 
     if (reminder.getValid()) {
         int hr = 0;

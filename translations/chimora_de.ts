@@ -90,6 +90,10 @@ Möchten Sie Chimora wirklich beenden?</translation>
         <source>Expired</source>
         <translation>Abgelaufen</translation>
     </message>
+    <message>
+        <source>Adds: %1</source>
+        <translation>Fügt hinzu: %1</translation>
+    </message>
 </context>
 <context>
     <name>infoPanel</name>
@@ -139,28 +143,12 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
         <translation>Uhr</translation>
     </message>
     <message>
-        <source>Weekday</source>
-        <translation>Wochentag</translation>
-    </message>
-    <message>
-        <source>Day</source>
-        <translation>Tag</translation>
-    </message>
-    <message>
-        <source>Month</source>
-        <translation>Monat</translation>
-    </message>
-    <message>
         <source>Time</source>
         <translation>Zeit</translation>
     </message>
     <message>
         <source>Reminder</source>
         <translation>Erinnerung</translation>
-    </message>
-    <message>
-        <source>Reminder editor</source>
-        <translation>Erinnerung bearbeiten</translation>
     </message>
     <message>
         <source>&amp;Message:</source>
@@ -187,10 +175,6 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
         <translation>0 bis 23</translation>
     </message>
     <message>
-        <source>Hours slider</source>
-        <translation>Schieberegler Stunden</translation>
-    </message>
-    <message>
         <source>M&amp;inutes:</source>
         <translation>M&amp;inuten:</translation>
     </message>
@@ -201,10 +185,6 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
     <message>
         <source>0 to 59</source>
         <translation>0 bis 59</translation>
-    </message>
-    <message>
-        <source>Minutes slider</source>
-        <translation>Schieberegler Minuten</translation>
     </message>
     <message>
         <source>&amp;Seconds:</source>
@@ -219,24 +199,12 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
         <translation>0 bis 60</translation>
     </message>
     <message>
-        <source>Seconds slider</source>
-        <translation>Schieberegler Sekunden</translation>
-    </message>
-    <message>
         <source>The time is</source>
         <translation>Zeitangabe</translation>
     </message>
     <message>
-        <source>Time of day or delay</source>
-        <translation>Uhrzeit oder Dauer</translation>
-    </message>
-    <message>
         <source>&amp;Time of day</source>
         <translation>&amp;Uhrzeit</translation>
-    </message>
-    <message>
-        <source>Time of day</source>
-        <translation>Uhrzeit</translation>
     </message>
     <message>
         <source>The reminder falls due at this time of day</source>
@@ -247,10 +215,6 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
         <translation>Dauer ab &amp;jetzt</translation>
     </message>
     <message>
-        <source>Delay</source>
-        <translation>Dauer</translation>
-    </message>
-    <message>
         <source>The reminder falls due this long after it is added</source>
         <translation>Die Erinnerung wird so lange nach dem Hinzufügen fällig</translation>
     </message>
@@ -259,16 +223,8 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
         <translation>Fällig</translation>
     </message>
     <message>
-        <source>Once or repeats</source>
-        <translation>Einmal oder wiederholt</translation>
-    </message>
-    <message>
         <source>&amp;Once</source>
         <translation>&amp;Einmal</translation>
-    </message>
-    <message>
-        <source>Once</source>
-        <translation>Einmal</translation>
     </message>
     <message>
         <source>Re&amp;peats</source>
@@ -291,16 +247,8 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
         <translation>&amp;Piepton</translation>
     </message>
     <message>
-        <source>Beep</source>
-        <translation>Piepton</translation>
-    </message>
-    <message>
         <source>&amp;No beep</source>
         <translation>Stu&amp;mm</translation>
-    </message>
-    <message>
-        <source>No beep</source>
-        <translation>Stumm</translation>
     </message>
     <message>
         <source>Alert panel</source>
@@ -311,24 +259,12 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
         <translation>Fenster &amp;zeigen</translation>
     </message>
     <message>
-        <source>Show panel</source>
-        <translation>Fenster zeigen</translation>
-    </message>
-    <message>
         <source>No pane&amp;l</source>
         <translation>&amp;Ohne Fenster</translation>
     </message>
     <message>
-        <source>No panel</source>
-        <translation>Ohne Fenster</translation>
-    </message>
-    <message>
         <source>&amp;Add</source>
         <translation>Hinzu&amp;fügen</translation>
-    </message>
-    <message>
-        <source>Add</source>
-        <translation>Hinzufügen</translation>
     </message>
     <message>
         <source>Add the reminder to the list (Ctrl+N)</source>
@@ -339,10 +275,6 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
         <translation>Erse&amp;tzen</translation>
     </message>
     <message>
-        <source>Replace</source>
-        <translation>Ersetzen</translation>
-    </message>
-    <message>
         <source>Put this reminder in place of the selected one (Ctrl+R)</source>
         <translation>Diese Erinnerung an die Stelle der ausgewählten setzen (Strg+R)</translation>
     </message>
@@ -351,20 +283,12 @@ Veröffentlicht unter der MIT-Lizenz: frei zu nutzen, zu kopieren, zu verändern
         <translation>A&amp;bbrechen</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
         <source>Stop the selected reminder; it stays listed as expired (Ctrl+K)</source>
         <translation>Die ausgewählte Erinnerung abbrechen; sie bleibt als abgelaufen in der Liste (Strg+K)</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
         <translation>&amp;Löschen</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>Löschen</translation>
     </message>
     <message>
         <source>Stop the selected reminder and remove it from the list (Ctrl+D)</source>

@@ -90,6 +90,10 @@ Voulez-vous vraiment quitter&#xa0;?</translation>
         <source>Expired</source>
         <translation>Expiré</translation>
     </message>
+    <message>
+        <source>Adds: %1</source>
+        <translation>Ajoute : %1</translation>
+    </message>
 </context>
 <context>
     <name>infoPanel</name>
@@ -139,28 +143,12 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
         <translation>Horloge</translation>
     </message>
     <message>
-        <source>Weekday</source>
-        <translation>Jour de la semaine</translation>
-    </message>
-    <message>
-        <source>Day</source>
-        <translation>Jour</translation>
-    </message>
-    <message>
-        <source>Month</source>
-        <translation>Mois</translation>
-    </message>
-    <message>
         <source>Time</source>
         <translation>Heure</translation>
     </message>
     <message>
         <source>Reminder</source>
         <translation>Rappel</translation>
-    </message>
-    <message>
-        <source>Reminder editor</source>
-        <translation>Édition du rappel</translation>
     </message>
     <message>
         <source>&amp;Message:</source>
@@ -187,10 +175,6 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
         <translation>De 0 à 23</translation>
     </message>
     <message>
-        <source>Hours slider</source>
-        <translation>Curseur des heures</translation>
-    </message>
-    <message>
         <source>M&amp;inutes:</source>
         <translation>M&amp;inutes&#xa0;:</translation>
     </message>
@@ -201,10 +185,6 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
     <message>
         <source>0 to 59</source>
         <translation>De 0 à 59</translation>
-    </message>
-    <message>
-        <source>Minutes slider</source>
-        <translation>Curseur des minutes</translation>
     </message>
     <message>
         <source>&amp;Seconds:</source>
@@ -219,24 +199,12 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
         <translation>De 0 à 60</translation>
     </message>
     <message>
-        <source>Seconds slider</source>
-        <translation>Curseur des secondes</translation>
-    </message>
-    <message>
         <source>The time is</source>
         <translation>Échéance</translation>
     </message>
     <message>
-        <source>Time of day or delay</source>
-        <translation>Heure du jour ou délai</translation>
-    </message>
-    <message>
         <source>&amp;Time of day</source>
         <translation>Heure du &amp;jour</translation>
-    </message>
-    <message>
-        <source>Time of day</source>
-        <translation>Heure du jour</translation>
     </message>
     <message>
         <source>The reminder falls due at this time of day</source>
@@ -247,10 +215,6 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
         <translation>&amp;Délai à partir de maintenant</translation>
     </message>
     <message>
-        <source>Delay</source>
-        <translation>Délai</translation>
-    </message>
-    <message>
         <source>The reminder falls due this long after it is added</source>
         <translation>Le rappel arrive à échéance une fois ce délai écoulé depuis son ajout</translation>
     </message>
@@ -259,16 +223,8 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
         <translation>Fréquence</translation>
     </message>
     <message>
-        <source>Once or repeats</source>
-        <translation>Une fois ou répété</translation>
-    </message>
-    <message>
         <source>&amp;Once</source>
         <translation>Une &amp;fois</translation>
-    </message>
-    <message>
-        <source>Once</source>
-        <translation>Une fois</translation>
     </message>
     <message>
         <source>Re&amp;peats</source>
@@ -291,16 +247,8 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
         <translation>&amp;Bip</translation>
     </message>
     <message>
-        <source>Beep</source>
-        <translation>Bip</translation>
-    </message>
-    <message>
         <source>&amp;No beep</source>
         <translation>Sa&amp;ns bip</translation>
-    </message>
-    <message>
-        <source>No beep</source>
-        <translation>Sans bip</translation>
     </message>
     <message>
         <source>Alert panel</source>
@@ -311,24 +259,12 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
         <translation>Afficher &amp;une alerte</translation>
     </message>
     <message>
-        <source>Show panel</source>
-        <translation>Afficher une alerte</translation>
-    </message>
-    <message>
         <source>No pane&amp;l</source>
         <translation>Sans a&amp;lerte</translation>
     </message>
     <message>
-        <source>No panel</source>
-        <translation>Sans alerte</translation>
-    </message>
-    <message>
         <source>&amp;Add</source>
         <translation>Aj&amp;outer</translation>
-    </message>
-    <message>
-        <source>Add</source>
-        <translation>Ajouter</translation>
     </message>
     <message>
         <source>Add the reminder to the list (Ctrl+N)</source>
@@ -339,10 +275,6 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
         <translation>&amp;Remplacer</translation>
     </message>
     <message>
-        <source>Replace</source>
-        <translation>Remplacer</translation>
-    </message>
-    <message>
         <source>Put this reminder in place of the selected one (Ctrl+R)</source>
         <translation>Mettre ce rappel à la place du rappel sélectionné (Ctrl+R)</translation>
     </message>
@@ -351,20 +283,12 @@ Publié sous la licence MIT&#xa0;: libre d’utiliser, de copier, de modifier et
         <translation>Annul&amp;er</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
         <source>Stop the selected reminder; it stays listed as expired (Ctrl+K)</source>
         <translation>Arrêter le rappel sélectionné&#xa0;; il reste dans la liste comme expiré (Ctrl+K)</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
         <translation>&amp;Supprimer</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>Supprimer</translation>
     </message>
     <message>
         <source>Stop the selected reminder and remove it from the list (Ctrl+D)</source>

@@ -48,6 +48,9 @@ class Control {
     // A control that refuses first responder never takes the keyboard focus; clicking it still
     // works.
     void setRefusesFirstResponder(bool refuses);
+    // What a screen reader reads after the control's name and role; empty lets it read the
+    // control's tool tip, if any.
+    void setAccessibilityDescription(std::string_view description);
 
     // Set by the interface file's loader from the control's action name.
     void setAction(ActionHandler action) { action_ = std::move(action); }

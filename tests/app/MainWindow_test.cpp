@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
@@ -185,21 +186,26 @@ TEST_F(AppTest, TheClockIsWrittenAtLaunchAndThenEverySecond) {
 }
 
 // Screen readers, and the end-to-end tests that drive the window through them, know each
-// control by these names.
-TEST_F(AppTest, EveryControlHasAStableAccessibleName) {
+// control by these names: the words the window shows for it, never an identifier. A box inside
+// the editor box would otherwise be named by the editor's title, and the clock's labels are read
+// as what they show.
+TEST_F(AppTest, EveryControlIsNamedByTheWordsItShows) {
+    ui.timeField->setStringValue("22:13:21");
     const std::map<std::string, std::string> names = {
         {"mainWindow", "Chimora"},
+        {"mainMenu", ""},
         {"reminderMessageField", "Message"},
         {"hoursField", "Hours"},
-        {"hoursSlider", "Hours slider"},
+        {"hoursSlider", "Hours"},
         {"minutesField", "Minutes"},
-        {"minutesSlider", "Minutes slider"},
+        {"minutesSlider", "Minutes"},
         {"secondsField", "Seconds"},
-        {"secondsSlider", "Seconds slider"},
-        {"absoluteRelativeMatrix", "Time of day or delay"},
+        {"secondsSlider", "Seconds"},
+        {"editorBox", "Reminder"},
+        {"absoluteRelativeMatrix", "The time is"},
         {"absoluteCell", "Time of day"},
-        {"relativeCell", "Delay"},
-        {"repeatOnOffMatrix", "Once or repeats"},
+        {"relativeCell", "Delay from now"},
+        {"repeatOnOffMatrix", "Falls due"},
         {"onceCell", "Once"},
         {"repeatsCell", "Repeats"},
         {"soundOnOffMatrix", "Sound"},
@@ -213,10 +219,7 @@ TEST_F(AppTest, EveryControlHasAStableAccessibleName) {
         {"cancelButton", "Cancel"},
         {"deleteButton", "Delete"},
         {"remindersTable", "Reminders"},
-        {"dayField", "Weekday"},
-        {"dateField", "Day"},
-        {"monthField", "Month"},
-        {"timeField", "Time"},
+        {"timeField", "22:13:21"},
     };
     QWidget* window = ui.mainWindow->widget();
     for (const auto& [objectName, accessibleName] : names) {
@@ -224,8 +227,24 @@ TEST_F(AppTest, EveryControlHasAStableAccessibleName) {
                               ? window
                               : window->findChild<QWidget*>(QString::fromStdString(objectName));
         ASSERT_NE(widget, nullptr) << objectName;
-        EXPECT_EQ(widget->accessibleName().toStdString(), accessibleName) << objectName;
+        QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr) << objectName;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), accessibleName) << objectName;
     }
+}
+
+// The four choices, which never take the focus by Tab, are heard from Add, in the editor's
+// words, as they change.
+TEST_F(AppTest, AddIsDescribedByTheEditorsChoices) {
+    QWidget* add = ui.mainWindow->widget()->findChild<QWidget*>("addButton");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->accessibleDescription().toStdString(),
+              "Adds: Time of day, Once, Beep, Show panel");
+    app.pick(ui.absoluteRelativeMatrix, 1);
+    app.pick(ui.soundOnOffMatrix, 0);
+    app.pick(ui.panelOnOffMatrix, 0);
+    EXPECT_EQ(add->accessibleDescription().toStdString(),
+              "Adds: Delay from now, Once, No beep, No panel");
 }
 
 // Alt+letter must reach one control only, the menus included.

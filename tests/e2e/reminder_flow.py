@@ -19,7 +19,7 @@ MESSAGE = "<b>50%</b> %d &amp; %s"
 def add_relative(app, message, hours, minutes, seconds):
     """Adds a reminder of a delay; answers the instants between which it was added."""
     app.set_text("Message", message)
-    app.press("Delay", pyatspi.ROLE_RADIO_BUTTON)
+    app.press("Delay from now", pyatspi.ROLE_RADIO_BUTTON)
     app.set_text("Hours", "%02d" % hours)
     app.set_text("Minutes", "%02d" % minutes)
     app.set_text("Seconds", "%02d" % seconds)

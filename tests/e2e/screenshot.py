@@ -15,7 +15,7 @@ from atspi_driver import App, Failure, wait_for  # noqa: E402
 def add(app, message, hours, minutes, seconds, relative, repeats=False, beep=True, panel=True):
     app.set_text("Message", message)
     if relative:
-        app.press("Delay", pyatspi.ROLE_RADIO_BUTTON)
+        app.press("Delay from now", pyatspi.ROLE_RADIO_BUTTON)
         app.press("Repeats" if repeats else "Once", pyatspi.ROLE_RADIO_BUTTON)
     else:
         # "Once" first: a time of day cannot be picked while "Repeats" is.
@@ -23,9 +23,9 @@ def add(app, message, hours, minutes, seconds, relative, repeats=False, beep=Tru
         app.press("Time of day", pyatspi.ROLE_RADIO_BUTTON)
     app.press("Beep" if beep else "No beep", pyatspi.ROLE_RADIO_BUTTON)
     app.press("Show panel" if panel else "No panel", pyatspi.ROLE_RADIO_BUTTON)
-    app.set_value("Hours slider", hours)
-    app.set_value("Minutes slider", minutes)
-    app.set_value("Seconds slider", seconds)
+    app.set_value("Hours", hours)
+    app.set_value("Minutes", minutes)
+    app.set_value("Seconds", seconds)
     count = len(app.table_rows())
     app.press("Add")
     # A button pressed through the accessibility bus clicks a moment later: wait for the row.

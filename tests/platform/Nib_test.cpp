@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
@@ -243,10 +244,14 @@ TEST_F(NibTest, FillsEveryOutletWithAWrapperOverTheNamedWidget) {
     }
     EXPECT_EQ(owner.optionalButton, nullptr);
 
-    // Controls without text of their own are known to screen readers by their outlet name.
-    EXPECT_EQ(top->findChild<QLineEdit*>("messageField")->accessibleName(), "messageField");
-    EXPECT_EQ(top->findChild<QTableView*>("remindersTable")->accessibleName(), "remindersTable");
-    EXPECT_EQ(top->findChild<QAbstractButton*>("addButton")->accessibleName(), "");
+    // An outlet's name is an identifier, never what a screen reader reads: a control the file
+    // names nothing keeps the name the toolkit gives it from what it shows.
+    for (const char* name : {"messageField", "remindersTable", "addButton", "mainMenu"}) {
+        QAccessibleInterface* const accessible =
+            QAccessible::queryAccessibleInterface(top->findChild<QWidget*>(name));
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_NE(accessible->text(QAccessible::Name), name);
+    }
 
     ASSERT_EQ(owner.modeMatrix->cells().size(), 2u);
     ASSERT_NE(owner.modeMatrix->cellWithTag(1), nullptr);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyleHints>
@@ -78,6 +80,13 @@ void Control::setRefusesFirstResponder(bool refuses) {
     } else if (focusPolicyBeforeRefusing_ >= 0) {
         widget->setFocusPolicy(static_cast<Qt::FocusPolicy>(focusPolicyBeforeRefusing_));
         focusPolicyBeforeRefusing_ = -1;
+    }
+}
+
+void Control::setAccessibilityDescription(std::string_view description) {
+    if (auto* widget = qobject_cast<QWidget*>(object_)) {
+        widget->setAccessibleDescription(
+            QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size())));
     }
 }
 
@@ -275,6 +284,36 @@ class FirstFrameWatch final : public QObject {
     std::function<void()> action_;
 };
 
+// A cell chosen with its keyboard mnemonic is clicked at once and then takes the keyboard
+// focus, so that a screen reader reads the choice: the cell, its box's title and its new
+// state. Tab and a click still pass the cells by when they refuse the focus.
+class MnemonicFocusesCell final : public QObject {
+  public:
+    explicit MnemonicFocusesCell(QObject* parent) : QObject(parent) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* const button = qobject_cast<QAbstractButton*>(watched);
+        if (event->type() != QEvent::Shortcut || button == nullptr || !button->isEnabled() ||
+            static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+            return false;
+        }
+        button->click();
+        // A radio button taking the focus puts itself in the Tab order, and its group's others
+        // out of it: the cells keep the focus policies they had.
+        std::vector<std::pair<QAbstractButton*, Qt::FocusPolicy>> policies;
+        const auto cells = button->group() ? button->group()->buttons() : QList{button};
+        for (QAbstractButton* cell : cells) {
+            policies.emplace_back(cell, cell->focusPolicy());
+        }
+        button->setFocus(Qt::ShortcutFocusReason);
+        for (const auto& [cell, policy] : policies) {
+            cell->setFocusPolicy(policy);
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 Matrix::Matrix(QWidget* container) : Control(container) {
@@ -282,12 +321,14 @@ Matrix::Matrix(QWidget* container) : Control(container) {
     // owns it.
     auto* group = new QButtonGroup(container);
     group->setExclusive(true);
+    auto* const mnemonics = new MnemonicFocusesCell(context());
     const auto buttons = container->findChildren<QAbstractButton*>();
     for (QAbstractButton* button : buttons) {
         if (!button->property("tag").isValid()) {
             continue;
         }
         button->setCheckable(true);
+        button->installEventFilter(mnemonics);
         group->addButton(button);
         cells_.push_back(std::make_unique<Cell>(button));
         // Every click on a cell sends the matrix's action, with the matrix as sender, also a

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,17 +171,6 @@ std::unique_ptr<Control> makeWrapper(QObject* object, Kind kind) {
             return std::make_unique<Window>(qobject_cast<QWidget*>(object));
     }
     fatal("a control of no known kind");
-}
-
-// Buttons, labels, titled boxes and windows are named by their own text for screen readers;
-// other controls (fields, sliders, tables) have none unless the file gives one.
-bool namedByItsText(const QWidget* widget) {
-    if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLabel*>(widget) ||
-        widget->isWindow()) {
-        return true;
-    }
-    const auto* box = qobject_cast<const QGroupBox*>(widget);
-    return box && !box->title().isEmpty();
 }
 
 // How an object that is no control is named in a message: its class and its name.
@@ -648,14 +636,6 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
     Impl::Wrapper* const window = impl.wrap(topLevel);
     impl.window = window ? static_cast<Window*>(window->control.get()) : nullptr;
 
-    // Every control can be found by screen readers and accessibility-driven tests: one with no
-    // text of its own is known by its outlet name unless the file names it otherwise.
-    for (const Impl::Wrapper& wrapper : impl.wrappers) {
-        auto* const widget = qobject_cast<QWidget*>(wrapper.object);
-        if (widget && widget->accessibleName().isEmpty() && !namedByItsText(widget)) {
-            widget->setAccessibleName(widget->objectName());
-        }
-    }
     return nib;
 }
 

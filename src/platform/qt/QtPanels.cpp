@@ -85,8 +85,9 @@ qsizetype longestRunWithoutSpace(const QString& text) {
 void showInFull(QMessageBox& box, const QString& message, const QRect& available) {
     auto* const label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     if (label == nullptr || fitsInLabel(*label, message, available)) {
+        // The label is what a screen reader reads of the box: the message once, not also as
+        // the box's description.
         box.setText(message);
-        box.setAccessibleDescription(message);
         return;
     }
     auto* const view = new QPlainTextEdit(&box);

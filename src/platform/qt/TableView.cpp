@@ -16,6 +16,7 @@
 #include <utility>
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -46,6 +47,20 @@ struct PaintedCells {
     bool painting = false;
     std::map<std::pair<int, int>, CellValue> values;
 };
+
+// Selects `row` of `view` from code. Qt 6.4's table tells a screen reader that the focus is on
+// its current cell whenever that cell changes, whether the table has the keyboard focus or not:
+// after an Add the reader would be on the table while the keys still went to the editor. So the
+// current cell follows the selection while the table has the focus, and otherwise once it takes
+// the focus (see the event filter).
+void selectFromCode(QTableView& view, const QModelIndex& row) {
+    const auto command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    if (view.hasFocus()) {
+        view.selectionModel()->setCurrentIndex(row, command);
+    } else {
+        view.selectionModel()->select(row, command);
+    }
+}
 
 // The one height of every row: a line of text in the view's font, with room around it.
 int rowHeight(const QTableView& view) {
@@ -196,6 +211,43 @@ class TableView::Model final : public QAbstractTableModel {
                 emit dataChanged(at, at);
             }
         }
+        refreshFocusedCell();
+    }
+
+    // A screen reader keeps the words it last read of the cell it is on until it is told that
+    // something changed there, and Qt's table tells it nothing when the model's data changes:
+    // asked again where it is, it would repeat a countdown from when the user arrived. So while
+    // the table has the focus, a change of the current cell's words tells the reader that the
+    // focus is on that cell, which it already knows: it says nothing, and reads the cell afresh
+    // the next time it is asked. About one event a second on a cell counting down, in sight or
+    // scrolled away; none on any other cell, none while the focus is elsewhere, and none while
+    // no assistive tool listens. (A change of the cell's name would be heard at once, every
+    // second, by a reader that speaks a focused object's new name, as Orca 48 does.)
+    void refreshFocusedCell() {
+        const QModelIndex at = view_ && view_->hasFocus() && QAccessible::isActive()
+                                   ? view_->currentIndex()
+                                   : QModelIndex();
+        if (!at.isValid() || at.row() >= rows_) {
+            focusedCell_ = QPersistentModelIndex();
+            focusedWords_.clear();
+            return;
+        }
+        QString words = accessibleText(at, cellValue(at)).toString();
+        const bool sameCell = at == focusedCell_;
+        focusedCell_ = at;
+        if (sameCell && words == focusedWords_) {
+            return;
+        }
+        focusedWords_ = std::move(words);
+        QAccessibleInterface* const table = QAccessible::queryAccessibleInterface(view_.data());
+        QAccessibleTableInterface* const cells = table ? table->tableInterface() : nullptr;
+        if (!sameCell || cells == nullptr) {
+            return;
+        }
+        if (QAccessibleInterface* const cell = cells->cellAt(at.row(), at.column())) {
+            QAccessibleEvent event(cell, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
     }
 
     PaintedCells& paintedCells() const { return painted_; }
@@ -205,6 +257,35 @@ class TableView::Model final : public QAbstractTableModel {
     bool isMouseDown() const { return mouseDown_; }
 
     QPointer<QTableView> view() const { return view_; }
+
+    // The table takes the keyboard focus: its current cell moves to the selected row, in the
+    // column it was in, before the view takes it. Once the table has been announced, so is that
+    // cell, which a screen reader then reads with its row: the user hears where the arrows go on.
+    void currentFollowsSelection() {
+        table_.applyPendingSelection();
+        const int selected = table_.selectedRow();
+        const QModelIndex current = view_->currentIndex();
+        if (selected >= 0 && selected < rows_ && current.row() != selected) {
+            view_->selectionModel()->setCurrentIndex(index(selected, std::max(current.column(), 0)),
+                                                     QItemSelectionModel::NoUpdate);
+        }
+        if (!QAccessible::isActive()) {
+            return;
+        }
+        QTimer::singleShot(0, this, [this] {
+            const QModelIndex at = view_ ? view_->currentIndex() : QModelIndex();
+            if (!at.isValid() || !view_->hasFocus()) {
+                return;
+            }
+            QAccessibleInterface* const table = QAccessible::queryAccessibleInterface(view_.data());
+            QAccessibleTableInterface* const cells = table ? table->tableInterface() : nullptr;
+            if (QAccessibleInterface* const cell =
+                    cells ? cells->cellAt(at.row(), at.column()) : nullptr) {
+                QAccessibleEvent event(cell, QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+            }
+        });
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -220,6 +301,11 @@ class TableView::Model final : public QAbstractTableModel {
             case QEvent::KeyPress:
                 // A move with the keyboard starts from the row chosen from code.
                 table_.applyPendingSelection();
+                break;
+            case QEvent::FocusIn:
+                if (watched == view_) {
+                    currentFollowsSelection();
+                }
                 break;
             case QEvent::MouseButtonRelease:
                 if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && mouseDown_) {
@@ -313,6 +399,9 @@ class TableView::Model final : public QAbstractTableModel {
     bool mouseDown_ = false;
     bool refreshQueued_ = false;
     mutable PaintedCells painted_;
+    // The focused cell, and its words when the table last looked.
+    QPersistentModelIndex focusedCell_;
+    QString focusedWords_;
 };
 
 namespace {
@@ -447,6 +536,8 @@ TableView::TableView(QTableView* view)
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSortingEnabled(false);
+    // Tab leaves the table for the next control, as everywhere else; the arrows move in it.
+    view->setTabKeyNavigation(false);
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideRight);
     fitColumns();
@@ -510,9 +601,7 @@ void TableView::reloadData() {
     // would otherwise select the row that became current when the selected one went away).
     if (selected >= 0 && selected < model_->rowCount()) {
         if (selectedRow() != selected) {
-            view()->selectionModel()->setCurrentIndex(
-                model_->index(selected, 0),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selectFromCode(*view(), model_->index(selected, 0));
         }
     } else if (selectedRow() != -1) {
         view()->selectionModel()->clearSelection();
@@ -558,8 +647,7 @@ void TableView::applyPendingSelection() {
     if (row < 0 || row >= model_->rowCount()) {
         selection->clear();
     } else {
-        selection->setCurrentIndex(model_->index(row, 0),
-                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectFromCode(*view(), model_->index(row, 0));
     }
     selectingFromCode_ = false;
 }
