@@ -143,12 +143,12 @@ class KWin:
 
 
 def notifications():
-    """mako's notification list: (summary, body) of each notification it shows."""
-    listing = subprocess.run(["makoctl", "list"], capture_output=True, text=True, timeout=30)
-    if listing.returncode != 0:
-        raise Failure("makoctl list failed: %s" % listing.stderr)
-    data = json.loads(listing.stdout)["data"][0]
-    return [(n["summary"]["data"], n["body"]["data"]) for n in data]
+    """mako's notification list: (summary, body) of each notification it shows, asked of mako
+    itself on the bus (makoctl's listing changed form between releases)."""
+    mako = dbus.SessionBus().get_object("org.freedesktop.Notifications", "/fr/emersion/Mako",
+                                        introspect=False)
+    listed = mako.ListNotifications(dbus_interface="fr.emersion.Mako")
+    return [(str(n["summary"]), str(n["body"])) for n in listed]
 
 
 def centre(window):
