@@ -208,7 +208,7 @@ def main(exe, out):
             failed.append(name)
             try:
                 kwin.screenshot("kwin-%s-failed" % name.replace(" ", "-"))
-            except Exception as error:  # the screenshot only helps to see why
+            except Exception as error:  # noqa: BLE001 the screenshot only helps to see why
                 print("no screenshot:", error)
         finally:
             app.kill()
