@@ -30,6 +30,9 @@ packages=(
   wayland-utils
   # a real notification server for the desktop notification test
   dunst
+  # GNOME's own compositor, headless, with its notification service (gjs) and Xwayland, for the
+  # end-to-end test under GNOME
+  gnome-shell gjs xwayland
   # the end of an X session: a test session manager on libSM/libICE
   libsm-dev libice-dev
   # the end of a portal session: a test desktop portal on the test's session bus
