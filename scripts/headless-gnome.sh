@@ -6,13 +6,15 @@
 # org.gnome.Shell.Screenshot; it activates nothing itself.
 #   start_headless_gnome DIR LOG   starts it with its state under DIR; sets gnome_pid,
 #                                  gnome_wayland_socket (a full path) and gnome_x11_display
-#                                  (Xwayland's, e.g. ":1"); returns 1 if it is not ready
+#                                  (Xwayland's, e.g. ":1") and gnome_xauthority; returns 1
+#                                  if it is not ready
 #                                  within a minute
 #   stop_headless_gnome            ends it and its system bus
 gnome_pid=
 gnome_system_bus_pid=
 gnome_wayland_socket=
 gnome_x11_display=
+gnome_xauthority=
 
 start_headless_gnome() {
   local dir=$1 log=$2 extension_uuid=chimora-e2e@chimora.test
@@ -86,14 +88,20 @@ METADATA
     if [ -S "$gnome_wayland_socket" ] && gdbus call --session --dest org.gnome.Shell \
       --object-path /org/gnome/Shell --method org.gnome.Shell.Eval 'global.context.unsafe_mode' \
       2>/dev/null | grep -q "(true, 'true')"; then
-      gnome_x11_display=$(gdbus call --session --dest org.gnome.Shell \
-        --object-path /org/gnome/Shell --method org.gnome.Shell.Eval \
-        'GLib.getenv("DISPLAY")' 2>/dev/null | sed -n "s/.*'\"\(:[0-9]*\)\"'.*/\1/p")
+      gnome_x11_display=$(shell_environment DISPLAY)
+      gnome_xauthority=$(shell_environment XAUTHORITY)
       return 0
     fi
     sleep 0.2
   done
   return 1
+}
+
+# A variable of the shell's own environment (Xwayland's display and its authority file).
+shell_environment() {
+  gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+    --method org.gnome.Shell.Eval "imports.gi.GLib.getenv('$1')" 2>/dev/null |
+    sed -n "s/^(true, '\"\(.*\)\"')$/\1/p"
 }
 
 stop_headless_gnome() {

@@ -45,7 +45,13 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
 
     QApplication::setApplicationName(QString::fromStdString(description.name));
     QApplication::setDesktopFileName(QString::fromStdString(description.desktopFileName));
+    // On GNOME with an older Qt, Xwayland, where mutter treats the panels as dialogs
+    // (WaylandTitleBars.h).
+    const bool platformChosen = choosePlatformForDesktop();
     QApplication qtApplication(argc, argv);
+    if (platformChosen) {
+        restorePlatformChoice();
+    }
     // On Wayland with Qt 6.4, the compositor's title bars where it offers them, so that Qt
     // loads no GPU stack to decide on its own (WaylandTitleBars.h).
     leaveTitleBarsToCompositorWhereOffered();

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs a command in a private headless GNOME session on the current (the test's own) session
+# bus, as a program started from GNOME finds it: Wayland and Xwayland displays both set, the
+# desktop named, no platform chosen for Qt. Usage: gnome_session.sh <state dir> <command...>
+set -euo pipefail
+state=$1
+shift
+source "$(dirname "$0")/../../scripts/headless-gnome.sh"
+trap stop_headless_gnome EXIT
+start_headless_gnome "$state" "$state/gnome-shell.log" ||
+  { echo "gnome-shell did not start"; tail -40 "$state/gnome-shell.log"; exit 1; }
+export WAYLAND_DISPLAY=$gnome_wayland_socket DISPLAY=$gnome_x11_display
+export XAUTHORITY=$gnome_xauthority XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+unset QT_QPA_PLATFORM
+"$@"
