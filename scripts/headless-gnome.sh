@@ -65,11 +65,12 @@ METADATA
 
   for _ in $(seq 50); do [ -S "$dir/system-bus/socket" ] && break; sleep 0.1; done
   local runtime=$XDG_RUNTIME_DIR private_x11=()
-  # Xwayland's sockets go in /tmp/.X11-unix, which mutter takes only when anyone may write
-  # there (mode 1777). Where another X server made it otherwise, the shell gets a directory of
-  # its own in a mount namespace of its own; clients still reach Xwayland through its abstract
-  # socket.
-  if [ -d /tmp/.X11-unix ] && [ "$(stat -c %a /tmp/.X11-unix)" != 1777 ]; then
+  # Xwayland's sockets go in /tmp/.X11-unix, which mutter takes only when it exists and anyone
+  # may write there (mode 1777). Missing, it is made so, as an X server makes it; where another
+  # X server made it otherwise, the shell gets a directory of its own in a mount namespace of
+  # its own, and clients still reach Xwayland through its abstract socket.
+  [ -e /tmp/.X11-unix ] || mkdir -p -m 1777 /tmp/.X11-unix
+  if [ "$(stat -c %a /tmp/.X11-unix)" != 1777 ]; then
     mkdir -p -m 1777 "$dir/x11-unix"
     chmod 1777 "$dir/x11-unix"
     private_x11=(unshare --mount sh -c 'mount --bind "$0" /tmp/.X11-unix && exec "$@"'

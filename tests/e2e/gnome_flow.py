@@ -7,8 +7,7 @@ session, four cases, each kept as a screenshot (<case>.png in the output directo
   minimised   due with the main window minimised: the panel comes to the front with the main
               window restored behind it where the shell allows it, and Chimora's one
               notification (kept in the list) says so in every case;
-  notification-click  that notification clicked for real (its banner, else its entry in the
-              list) with the window minimised: the panel in front with the focus, the main
+  notification-click  that notification's banner clicked for real with the window minimised: the panel in front with the focus, the main
               window restored behind it;
   other-in-front  due with another program in front: where the panel comes over it, the main
               window comes up right behind the panel, not left under the other program.
@@ -114,18 +113,20 @@ def answer(app, shell, case):
 
 
 def click_notification(shell, case):
-    """Clicks Chimora's notification as a user would: its banner while it shows, else its
-    entry in the list under the clock."""
-    banner = wait_for("the banner", lambda: (b := shell.banner()) and b["title"] == TITLE and b,
-                      timeout=5) if shell.banner() is not None else None
-    if banner:
-        # The banner's text, away from its close button at the right.
-        shell.click(banner["x"] + banner["width"] * 0.35, banner["y"] + banner["height"] / 2)
-        return "banner"
-    shell.click_centre(shell.clock())
-    entry = wait_for("%s: the notification in the list" % case, lambda: shell.list_entry(TITLE))
-    shell.click(entry["x"] + entry["width"] * 0.35, entry["y"] + entry["height"] / 2)
-    return "list"
+    """Clicks Chimora's banner as a user would, on its text; False when the shell shows none.
+    The shell keeps a banner up until the user has been active (no input reaches it here but
+    the test's clicks), and shows none for a resident notification of the program in front. A
+    click on the entry in the list under the clock is not used: the notification being
+    resident, the list stays open over the desktop after the click, and GNOME 43 brings no
+    window up under it."""
+    try:
+        banner = wait_for("%s: Chimora's banner" % case,
+                          lambda: (b := shell.banner()) and b["title"] == TITLE and b, timeout=5)
+    except Failure:
+        return False
+    # Its text, away from its close button at the right.
+    shell.click(banner["x"] + banner["width"] * 0.35, banner["y"] + banner["height"] / 2)
+    return True
 
 
 def main(exe, out):
@@ -177,17 +178,24 @@ def main(exe, out):
 
         # Chimora's notification clicked, the window minimised.
         case = "notification-click"
+        came_by_itself = windows.panel and windows.panel["focus"]
         shell.minimize(Windows(shell, app.pid).main)
         wait_for("%s: the main window minimised" % case,
                  lambda: Windows(shell, app.pid).main["minimized"])
-        way = click_notification(shell, case)
-        windows = wait_for("%s: the panel to come back after a click on the %s" % (case, way),
-                           lambda: (w := Windows(shell, app.pid)).panel and w.panel["focus"]
-                           and not w.main["minimized"] and w, timeout=10)
-        time.sleep(0.5)
-        windows = Windows(shell, app.pid)
-        shell.screenshot(os.path.join(out, case + ".png"))
-        check_in_front(windows, case + " (" + way + ")")
+        if click_notification(shell, case):
+            windows = wait_for("%s: the panel to come back after the click" % case,
+                               lambda: (w := Windows(shell, app.pid)).panel and w.panel["focus"]
+                               and not w.main["minimized"] and w, timeout=10)
+            time.sleep(0.5)
+            windows = Windows(shell, app.pid)
+            shell.screenshot(os.path.join(out, case + ".png"))
+            check_in_front(windows, case)
+        else:
+            # Only where the panel came to the front by itself before its notification reached
+            # the shell: there is then no banner to click.
+            check(came_by_itself, "%s: a banner to click, the panel not having come to the front"
+                  % case)
+            print("skipped: %s: no banner; the panel had come to the front by itself" % case)
         answer(app, shell, case)
 
         # Another program in front.

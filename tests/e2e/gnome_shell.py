@@ -69,27 +69,6 @@ _HELPERS = r"""
       const n = Main.messageTray._notification;
       return {x, y, width, height, title: n ? n.title : null};
     },
-    // The notification list's entry (in the calendar menu, opened by a click on the clock)
-    // whose notification has the title given, where it is shown.
-    listEntry: title => {
-      const found = [];
-      const walk = actor => {
-        if (actor.notification && actor.notification.title === title && actor.mapped)
-          found.push(actor);
-        actor.get_children().forEach(walk);
-      };
-      walk(Main.panel.statusArea.dateMenu.menu.actor);
-      if (!found.length) return null;
-      const [x, y] = found[0].get_transformed_position();
-      const [width, height] = found[0].get_transformed_size();
-      return {x, y, width, height};
-    },
-    clock: () => {
-      const c = Main.panel.statusArea.dateMenu;
-      const [x, y] = c.get_transformed_position();
-      const [width, height] = c.get_transformed_size();
-      return {x, y, width, height};
-    },
     forgetNotifications: () => {
       Main.messageTray.getSources().forEach(s => s.destroy());
       return true;
@@ -151,15 +130,6 @@ class Shell:
 
     def banner(self):
         return self.ask("banner")
-
-    def list_entry(self, title):
-        return self.ask("listEntry", title)
-
-    def clock(self):
-        return self.ask("clock")
-
-    def click_centre(self, rect):
-        self.click(rect["x"] + rect["width"] / 2, rect["y"] + rect["height"] / 2)
 
     def screenshot(self, path):
         """The whole screen, as the shell composes it, to the PNG file `path`."""
