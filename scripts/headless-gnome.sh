@@ -10,6 +10,8 @@
 #                                  if it is not ready
 #                                  within a minute
 #   stop_headless_gnome            ends it and its system bus
+# CHIMORA_GNOME_MONITOR sets the monitor's size (default 1280x900), CHIMORA_GNOME_SCALE its
+# scale (default 0: the shell's own choice, 1 for a monitor with no size).
 gnome_pid=
 gnome_system_bus_pid=
 gnome_wayland_socket=
@@ -50,6 +52,7 @@ welcome-dialog-last-shown-version='999'
 
 [org/gnome/desktop/interface]
 enable-animations=false
+scaling-factor=uint32 ${CHIMORA_GNOME_SCALE:-0}
 SETTINGS
   local extension=$dir/data/gnome-shell/extensions/$extension_uuid
   cat >"$extension/metadata.json" <<METADATA
@@ -79,7 +82,7 @@ METADATA
   "${private_x11[@]}" env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/system-bus/socket" \
     XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" GSETTINGS_BACKEND=keyfile \
     XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME \
-    gnome-shell --headless --wayland --virtual-monitor 1280x900 --wayland-display=chimora-gnome \
+    gnome-shell --headless --wayland --virtual-monitor "${CHIMORA_GNOME_MONITOR:-1280x900}" --wayland-display=chimora-gnome \
     --sm-disable >"$log" 2>&1 &
   gnome_pid=$!
   gnome_wayland_socket=$runtime/chimora-gnome
