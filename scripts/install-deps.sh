@@ -33,6 +33,9 @@ packages=(
   # GNOME's own compositor, headless, with its notification service (gjs) and Xwayland, for the
   # end-to-end test under GNOME
   gnome-shell gjs xwayland
+  # Plasma's compositor with its title bars for the end-to-end test, its fake-input protocol's
+  # description for the test's input client, and mako standing in for Plasma's notifications
+  kwin-wayland kwin-style-breeze plasma-wayland-protocols mako-notifier
   # the end of an X session: a test session manager on libSM/libICE
   libsm-dev libice-dev
   # the end of a portal session: a test desktop portal on the test's session bus

@@ -4,9 +4,10 @@
 # The display server is an X server (Xvfb) by default, or a headless Wayland compositor, where
 # the program runs as a native Wayland client with no X server to fall back on: with "wayland"
 # weston, which leaves title bars to the program, and with "sway" sway, which draws them itself
-# (xdg-decoration). With "gnome" a headless gnome-shell on the scenario's own session bus, which
-# leaves the program to choose between Wayland and its Xwayland as it does on a GNOME desktop.
-# Usage: run_e2e.sh <chimora executable> <scenario.py> [output dir] [x11|wayland|sway|gnome]
+# (xdg-decoration), and with "kwin" Plasma's compositor, with mako as the notification server.
+# With "gnome" a headless gnome-shell on the scenario's own session bus, which leaves the
+# program to choose between Wayland and its Xwayland as it does on a GNOME desktop.
+# Usage: run_e2e.sh <chimora executable> <scenario.py> [output dir] [x11|wayland|sway|kwin|gnome]
 set -euo pipefail
 exe=$1
 scenario=$2
@@ -41,12 +42,13 @@ elif [ "$session" = sway ]; then
   start_headless_sway "$out/sway.log" || { echo "sway did not start"; cat "$out/sway.log"; exit 1; }
   socket=$sway_socket
 fi
-if [ "$session" = wayland ] || [ "$session" = sway ]; then
+if [ "$session" = wayland ] || [ "$session" = sway ] || [ "$session" = kwin ]; then
   # Qt's Wayland plugin and Mesa have no frame pointers: whole stacks, under the sanitizer, let
   # lsan.supp know their own leaks by the libraries on the stack.
   if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0; fi
   unset DISPLAY
-  export WAYLAND_DISPLAY=$socket
+  # KWin joins the test's session bus, so it starts inside it (kwin_session.sh).
+  if [ "$session" != kwin ]; then export WAYLAND_DISPLAY=$socket; fi
   export QT_QPA_PLATFORM=wayland
   export CHIMORA_E2E_COMPOSITOR=${session/wayland/weston}
   session=wayland
@@ -86,6 +88,7 @@ export CANBERRA_DRIVER=alsa
 unset LANGUAGE
 export LC_ALL=C.UTF-8 TZ=UTC
 
-in_session=()
-[ "$session" = gnome ] && in_session=(bash "$(dirname "$0")/gnome_session.sh" "$out/gnome")
-dbus-run-session -- "${in_session[@]}" /usr/bin/python3 "$(dirname "$0")/$scenario" "$exe" "$out" 2> >(grep -v -e 'Failed to set fd limit' -e 'Activating service' -e 'Successfully activated' -e 'SpiRegistry daemon' >&2)
+inside=()
+if [ "${CHIMORA_E2E_COMPOSITOR:-}" = kwin ]; then inside=(bash "$(dirname "$0")/kwin_session.sh" "$out"); fi
+if [ "$session" = gnome ]; then inside=(bash "$(dirname "$0")/gnome_session.sh" "$out/gnome"); fi
+dbus-run-session -- "${inside[@]}" /usr/bin/python3 "$(dirname "$0")/$scenario" "$exe" "$out" 2> >(grep -v -e 'Failed to set fd limit' -e 'Activating service' -e 'Successfully activated' -e 'SpiRegistry daemon' >&2)

@@ -201,33 +201,39 @@ void DBusNotifier::actionInvoked(uint id, const QString& actionKey) {
     if (!window) {
         return;
     }
-    const bool wayland = QGuiApplication::platformName() == QStringLiteral("wayland");
+    QWidget* const owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (QGuiApplication::platformName() == QStringLiteral("wayland")) {
+        // A Wayland client is not told that its window was minimised, and only the compositor
+        // can restore one. The one activation, with the token of the user's click on the
+        // notification, goes to the panel's owner: the compositor restores and raises it with
+        // its panel above, and gives the focus to the panel, or to the owner, which the panel
+        // then takes (see QtPanels.cpp).
+        QWidget* const target = owner != nullptr && owner->isVisible() ? owner : window;
+        // Qt's Wayland plugin takes the token for its next activation from this variable.
+        if (!token.isEmpty()) {
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        }
+        target->raise();
+        target->activateWindow();
+        return;
+    }
     // The panel's owner, minimised, is shown again first, so that the panel comes to the front
-    // with its window behind it. On X11 the window manager is asked to restore the owner (a map
+    // with its window behind it: the window manager is asked to restore the owner (a map
     // request) and to activate it (_NET_ACTIVE_WINDOW). One that hands the activation of a
     // window with a modal panel to the panel, and restores a minimised window only together
     // with its panel (openbox), would leave the owner minimised behind a panel shown on its
     // own: that panel is minimised with its owner first, and activating it below restores
-    // both, in that order. A Wayland client cannot restore a window itself: the one activation
-    // token goes to the panel, and the compositor decides about its owner.
-    if (QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-        owner && owner->isMinimized()) {
+    // both, in that order.
+    if (owner && owner->isMinimized()) {
         owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
-        if (!wayland) {
-            owner->raise();
-            owner->activateWindow();
-            if (window != owner && !window->isMinimized()) {
-                window->setWindowState(window->windowState() | Qt::WindowMinimized);
-            }
+        owner->raise();
+        owner->activateWindow();
+        if (window != owner && !window->isMinimized()) {
+            window->setWindowState(window->windowState() | Qt::WindowMinimized);
         }
     }
     if (window->isMinimized()) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    }
-    // Wayland's compositor moves the focus only for a request that carries a token from the
-    // user's action; Qt's Wayland plugin takes the next one from this variable.
-    if (!token.isEmpty() && wayland) {
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     }
     window->show();
     window->raise();

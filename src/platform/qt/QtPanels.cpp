@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <qpa/qplatformwindow.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,7 +19,9 @@
 #include <QScreen>
 #include <QString>
 #include <QTimer>
+#include <QVersionNumber>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -107,6 +111,22 @@ void showInFull(QMessageBox& box, const QString& message, const QRect& available
     label->hide();
 }
 
+// Gives the focus to the panel while its owner has it. Where the program may ask to be activated
+// without a fresh input event of its own, one request does; Qt's Wayland plugin before 6.5 asks
+// for no token then and sends nothing. A compositor focuses a window it maps for the program
+// that has the focus, so there the panel's surface is mapped again, the widget staying shown.
+void handFocusTo(QWidget& panel) {
+    QWindow* const window = panel.windowHandle();
+    QPlatformWindow* const platformWindow = window ? window->handle() : nullptr;
+    if (QGuiApplication::platformName() != QLatin1String("wayland") || !platformWindow ||
+        QLibraryInfo::version() >= QVersionNumber(6, 5)) {
+        panel.activateWindow();
+        return;
+    }
+    platformWindow->setVisible(false);
+    platformWindow->setVisible(true);
+}
+
 }  // namespace
 
 int QtPanelPresenter::runAlertPanel(const AlertPanel& panel) {
@@ -179,20 +199,34 @@ int QtPanelPresenter::runAlertPanel(const AlertPanel& panel) {
     showInFull(*box, fromUtf8(panel.message),
                screen ? screen->availableGeometry() : QRect(0, 0, 800, 600));
 
+    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
     if (!programWasActive) {
-        // Runs once the box is on screen, inside its modal loop.
-        QTimer::singleShot(0, box, [box, owner] {
-            QApplication::alert(box);
-            if (owner) {
-                QApplication::alert(owner);
+        // Runs once the box is on screen, inside its modal loop. The panel alone asks to be
+        // brought to the front, once: its owner asking as well would be announced by the
+        // desktop as a second message ("is ready") beside the reminder's own notification.
+        QTimer::singleShot(0, box, [box, wayland] {
+            if (box->isActiveWindow()) {
+                return;  // the desktop gave it the focus as it opened
             }
-            // Wayland has no urgency hint; a request to be activated goes through the
-            // compositor's activation protocol, which raises the panel or marks it as
-            // wanting attention.
-            if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+            // Wayland has no urgency hint: one activation request, with one token, raises the
+            // panel where the compositor allows it and marks it as wanting attention where not.
+            if (wayland) {
                 box->activateWindow();
+            } else {
+                QApplication::alert(box);
             }
         });
+    }
+    // A compositor that does not know the panel is modal (Wayland without xdg-dialog) gives the
+    // focus to its owner when the owner is restored or raised. The panel blocks every key to
+    // the owner, so the focus goes on to the panel, as a desktop does for a modal dialog.
+    if (owner) {
+        QObject::connect(
+            qApp, &QGuiApplication::focusWindowChanged, box, [box, owner](QWindow* focused) {
+                if (focused != nullptr && focused == owner->windowHandle() && box->isVisible()) {
+                    handFocusTo(*box);
+                }
+            });
     }
     box->exec();
     return answer;

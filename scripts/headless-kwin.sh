@@ -1,0 +1,48 @@
+# Sourced: a private headless KWin (Plasma's compositor, with its Breeze title bars) on a virtual
+# output, for the end-to-end test. It joins the session bus the caller has, where its scripting
+# and screenshot interfaces answer the test, and takes fake input (org_kde_kwin_fake_input).
+#   start_headless_kwin LOG   starts it in XDG_RUNTIME_DIR; sets kwin_pid, and kwin_socket to
+#                             the name of its socket there; returns 1 if it does not come up
+#                             within a minute
+#   stop_headless_kwin        ends it
+# The packaged kwin_wayland carries a file capability (to raise its own limits), which a
+# container's bounding set may not allow: the kernel then refuses to run it at all. A copy
+# without the capability runs anywhere, and KWin does without the raised limits.
+kwin_pid=
+kwin_socket=
+kwin_copy=
+
+start_headless_kwin() {
+  local log=$1
+  kwin_copy=$(mktemp -d /tmp/chimora-kwin.XXXXXX)
+  cp "$(command -v kwin_wayland)" "$kwin_copy/kwin_wayland"
+  kwin_socket=chimora-kwin-$$
+  # The screenshot and fake-input interfaces ask for a desktop entry that grants them to the
+  # calling program; a test's own tools have none.
+  env -u WAYLAND_DISPLAY -u DISPLAY KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_LOGGING_RULES="kwin_scripting.debug=true" \
+    "$kwin_copy/kwin_wayland" --virtual --no-lockscreen --socket "$kwin_socket" \
+    --width 1280 --height 900 >"$log" 2>&1 &
+  kwin_pid=$!
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$kwin_pid" 2>/dev/null; do
+    # Up once its socket is there and it answers on the bus.
+    if [ -S "$XDG_RUNTIME_DIR/$kwin_socket" ] &&
+      dbus-send --session --print-reply --dest=org.kde.KWin /KWin \
+        org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+stop_headless_kwin() {
+  if [ -n "$kwin_pid" ]; then
+    kill "$kwin_pid" 2>/dev/null || true
+    wait "$kwin_pid" 2>/dev/null || true
+  fi
+  kwin_pid=
+  if [ -n "$kwin_copy" ]; then rm -rf "$kwin_copy"; fi
+  kwin_copy=
+}
