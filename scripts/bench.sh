@@ -205,21 +205,11 @@ if [ -x "$bin/chimora" ] && command -v gnome-shell >/dev/null; then
     gnome_env=(env WAYLAND_DISPLAY="$gnome_wayland_socket" DISPLAY="$gnome_x11_display"
       XAUTHORITY="$gnome_xauthority" XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
       -u QT_QPA_PLATFORM)
-    gnome_run() {  # gnome_run LABEL x11|wayland [ENV=VALUE...] -- PROGRAM...
-      local label=$1 route=$2 line
+    gnome_run() {  # gnome_run LABEL x11|wayland PROGRAM... (env executes in the same process)
+      local label=$1 route=$2 line probe=$bin/wayland_probe
       shift 2
-      local settings=()
-      while [ "$1" != -- ]; do
-        settings+=("$1")
-        shift
-      done
-      shift
-      if [ "$route" = x11 ]; then
-        line=$("${gnome_env[@]}" "${settings[@]}" "$bin/window_probe" -- "$@" 2>>"$log") || true
-      else
-        line=$("${gnome_env[@]}" "${settings[@]}" "$bin/wayland_probe" -- "$@" 2>>"$log") ||
-          true
-      fi
+      if [ "$route" = x11 ]; then probe=$bin/window_probe; fi
+      line=$("${gnome_env[@]}" "$probe" -- "$@" 2>>"$log") || true
       echo "$label route=$route $line" >>"$results/process.txt"
     }
     if [ "$(printf '%s\n6.8\n' "$qt_version" | sort -V | head -1)" != 6.8 ]; then
@@ -228,10 +218,10 @@ if [ -x "$bin/chimora" ] && command -v gnome-shell >/dev/null; then
       route=wayland platform=wayland
     fi
     for i in $(seq "$runs"); do
-      gnome_run "gnome-start chimora" "$route" -- "$bin/chimora"
-      gnome_run "gnome-start bare" "$route" QT_QPA_PLATFORM="$platform" -- \
+      gnome_run "gnome-start chimora" "$route" "$bin/chimora"
+      gnome_run "gnome-start bare" "$route" env QT_QPA_PLATFORM="$platform" \
         "$bin/bare_main_window"
-      gnome_run "gnome-start bare-native" wayland QT_QPA_PLATFORM=wayland -- \
+      gnome_run "gnome-start bare-native" wayland env QT_QPA_PLATFORM=wayland \
         "$bin/bare_main_window"
     done
   else
