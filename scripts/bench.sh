@@ -202,9 +202,9 @@ qt_version=$(pkg-config --modversion Qt6Core 2>/dev/null || echo 0)
 if [ -x "$bin/chimora" ] && command -v gnome-shell >/dev/null; then
   echo "== whole process under a headless gnome-shell: $runs start-ups each"
   if start_headless_gnome "$runtime/gnome" "$results/gnome-shell.log"; then
-    gnome_env=(env WAYLAND_DISPLAY="$gnome_wayland_socket" DISPLAY="$gnome_x11_display"
-      XAUTHORITY="$gnome_xauthority" XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
-      -u QT_QPA_PLATFORM)
+    gnome_env=(env -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$gnome_wayland_socket"
+      DISPLAY="$gnome_x11_display" XAUTHORITY="$gnome_xauthority" XDG_CURRENT_DESKTOP=GNOME
+      XDG_SESSION_TYPE=wayland)
     gnome_run() {  # gnome_run LABEL x11|wayland PROGRAM... (env executes in the same process)
       local label=$1 route=$2 line probe=$bin/wayland_probe
       shift 2
