@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <qpa/qplatformwindow.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -22,6 +21,9 @@
 #include <QVersionNumber>
 #include <QWidget>
 #include <QWindow>
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+#include <qpa/qplatformwindow.h>
+#endif
 
 namespace platform {
 
@@ -116,15 +118,18 @@ void showInFull(QMessageBox& box, const QString& message, const QRect& available
 // for no token then and sends nothing. A compositor focuses a window it maps for the program
 // that has the focus, so there the panel's surface is mapped again, the widget staying shown.
 void handFocusTo(QWidget& panel) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     QWindow* const window = panel.windowHandle();
     QPlatformWindow* const platformWindow = window ? window->handle() : nullptr;
-    if (QGuiApplication::platformName() != QLatin1String("wayland") || !platformWindow ||
-        QLibraryInfo::version() >= QVersionNumber(6, 5)) {
-        panel.activateWindow();
+    if (QGuiApplication::platformName() == QLatin1String("wayland") && platformWindow &&
+        QLibraryInfo::version() < QVersionNumber(6, 5)) {
+        platformWindow->setVisible(false);
+        platformWindow->setVisible(true);
         return;
     }
-    platformWindow->setVisible(false);
-    platformWindow->setVisible(true);
+#endif
+    // Built against a later Qt (which only the private header needs), and so running on one.
+    panel.activateWindow();
 }
 
 }  // namespace
