@@ -73,6 +73,13 @@ _HELPERS = r"""
       Main.messageTray.getSources().forEach(s => s.destroy());
       return true;
     },
+    // The shell's own notices (a screen lock it cannot offer, ...) come when they come, and
+    // their banners would hold back the program's.
+    forgetOthers: () => {
+      Main.messageTray.getSources().filter(s => !/chimora/i.test(s.title))
+        .forEach(s => s.destroy());
+      return true;
+    },
     overview: () => Main.overview.visible,
     hideOverview: () => { Main.overview.hide(); return true; },
   };
@@ -126,9 +133,12 @@ class Shell:
         self.ask("pointer", 0, 0, "release")
 
     def notifications(self):
+        """The notification list, the shell's own notices left out."""
+        self.ask("forgetOthers")
         return self.ask("notifications")
 
     def banner(self):
+        self.ask("forgetOthers")
         return self.ask("banner")
 
     def screenshot(self, path):
