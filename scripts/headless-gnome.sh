@@ -41,7 +41,7 @@ CONFIG
   gnome_system_bus_pid=$!
 
   # The shell's settings in a key file of the test's own: the extension enabled, no welcome
-  # tour, no animations.
+  # tour, no screen lock (there is no display manager to unlock it), no animations.
   local shell_version
   shell_version=$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
   cat >"$dir/config/glib-2.0/settings/keyfile" <<SETTINGS
@@ -49,6 +49,9 @@ CONFIG
 enabled-extensions=['$extension_uuid']
 disable-user-extensions=false
 welcome-dialog-last-shown-version='999'
+
+[org/gnome/desktop/lockdown]
+disable-lock-screen=true
 
 [org/gnome/desktop/interface]
 enable-animations=false

@@ -76,8 +76,10 @@ _HELPERS = r"""
     // The shell's own notices (a screen lock it cannot offer, ...) come when they come, and
     // their banners would hold back the program's.
     forgetOthers: () => {
-      Main.messageTray.getSources().filter(s => !/chimora/i.test(s.title))
-        .forEach(s => s.destroy());
+      const others = Main.messageTray.getSources().filter(s => !/chimora/i.test(s.title));
+      others.forEach(s => s.destroy());
+      // The tray takes the next banner once the one removed has gone.
+      if (others.length) Main.messageTray._updateState();
       return true;
     },
     overview: () => Main.overview.visible,
