@@ -7,6 +7,10 @@ state=$1
 shift
 source "$(dirname "$0")/../../scripts/headless-gnome.sh"
 trap stop_headless_gnome EXIT
+# Chimora's desktop entry, as an installed program has it: the shell knows the program by it
+# (its name, and the activation token it hands over with a click on a notification).
+mkdir -p "$state/data/applications"
+cp "$(dirname "$0")/../../packaging/io.github.chimora.Chimora.desktop" "$state/data/applications/"
 start_headless_gnome "$state" "$state/gnome-shell.log" ||
   { echo "gnome-shell did not start"; tail -40 "$state/gnome-shell.log"; exit 1; }
 export WAYLAND_DISPLAY=$gnome_wayland_socket DISPLAY=$gnome_x11_display
