@@ -90,5 +90,5 @@ export LC_ALL=C.UTF-8 TZ=UTC
 
 inside=()
 if [ "${CHIMORA_E2E_COMPOSITOR:-}" = kwin ]; then inside=(bash "$(dirname "$0")/kwin_session.sh" "$out"); fi
-if [ "$session" = gnome ]; then inside=(bash "$(dirname "$0")/gnome_session.sh" "$out/gnome"); fi
+if [ "$session" = gnome ]; then inside=(bash "$(dirname "$0")/gnome_session.sh" "$out/gnome" "$exe"); fi
 dbus-run-session -- "${inside[@]}" /usr/bin/python3 "$(dirname "$0")/$scenario" "$exe" "$out" 2> >(grep -v -e 'Failed to set fd limit' -e 'Activating service' -e 'Successfully activated' -e 'SpiRegistry daemon' >&2)
