@@ -234,8 +234,11 @@ def start(exe, out, shell):
     """The program, its main window shown and in front."""
     app = App(exe, out)
     app.find("Chimora", pyatspi.ROLE_FRAME)
-    wait_for("the main window in the shell, with the focus",
-             lambda: (w := Windows(shell, app.pid)).main and w.main["focus"])
+    main = wait_for("the main window in the shell, with the focus",
+                    lambda: (w := Windows(shell, app.pid)).main and w.main["focus"] and w.main)
+    # The user has been at the window (the program is driven through the accessibility bus,
+    # which is no input): a click on its clock, which a desktop's activation rules count on.
+    shell.click(main["x"] + main["width"] / 2, main["y"] + 100)
     return app
 
 
