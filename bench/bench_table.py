@@ -159,6 +159,12 @@ def main():
     versus("peak RSS (ru_maxrss), with a session bus: chimora / one-label window",
            samples("start chimora", bus="1"), samples("start floor", bus="1"),
            "maxrss_kib", "MB", 1 / 1024, "<= 1.15x")
+    versus("exec to window mapped: chimora / its main window shown by Qt alone",
+           samples("start chimora", bus="1"), samples("start bare", bus="1"),
+           "startup_s", "ms", 1e3, "")
+    versus("peak RSS: chimora / its main window shown by Qt alone",
+           samples("start chimora", bus="1"), samples("start bare", bus="1"),
+           "maxrss_kib", "MB", 1 / 1024, "")
     clock_floor = samples("idle floor")
     for reminders, how, target in (("0", "empty list", "<= 1.25x"),
                                    ("10", "10 reminders counting down", "<= 1.5x")):
@@ -200,6 +206,11 @@ def main():
            app, bare, "maxrss_kib", "MB", 1 / 1024, "<= 1.2x, < 40 MB")
     versus("... / one-label window as built (Qt's EGL integration loaded)",
            app, floor, "maxrss_kib", "MB", 1 / 1024, "")
+    versus("exec to first buffer attached: chimora / its main window shown by Qt alone,"
+           " without the GPU stack", app, samples("wayland-start bare-nogpu"), "startup_s",
+           "ms", 1e3, "")
+    versus("peak RSS: chimora / its main window shown by Qt alone, without the GPU stack",
+           app, samples("wayland-start bare-nogpu"), "maxrss_kib", "MB", 1 / 1024, "")
     for reminders, how, target in (
             ("0", "empty list", "<= 1.25x"),
             ("10", "10 reminders counting down, accessibility on in both", "<= 1.5x")):
@@ -209,6 +220,22 @@ def main():
         versus(f"CPU idle, {how}: chimora / seconds-clock window without the GPU stack,"
                " ms a minute", app, samples("wayland-idle floor-nogpu", reminders=reminders),
                "idle_cpu_sched_s", "ms", 1e3 * per_minute, target)
+
+    gnome = samples("gnome-start chimora")
+    if gnome:
+        route = gnome[0].get("route")
+        section("Whole process under a headless gnome-shell (medians): Chimora "
+                + ("on Xwayland, as it picks with this Qt (window mapped)" if route == "x11"
+                   else "as a native Wayland client (first buffer attached)"))
+        bare = samples("gnome-start bare")
+        native = samples("gnome-start bare-native")
+        versus("start-up: chimora / its main window shown by Qt alone, the same way",
+               gnome, bare, "startup_s", "ms", 1e3, "")
+        versus("peak RSS: chimora / its main window shown by Qt alone, the same way",
+               gnome, bare, "maxrss_kib", "MB", 1 / 1024, "< 40 MB")
+        versus("peak RSS: chimora / that window as a plain Qt program gets it on GNOME"
+               " (native, Qt's own title bars)", gnome, native, "maxrss_kib", "MB", 1 / 1024,
+               "")
 
     with open(os.path.join(results, "machine.txt")) as f:
         machine = f.read().strip()

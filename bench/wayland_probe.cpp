@@ -104,13 +104,17 @@ Options parse(int argc, char** argv) {
     return options;
 }
 
-// The object id after `marker` in a protocol log line ("xdg_surface@" in "new id
-// xdg_surface@21"), or 0.
+// The object id after the interface name `marker` in a protocol log line (21 in "new id
+// xdg_surface@21"), or 0. libwayland writes "name@id" up to 1.22 and "name#id" from 1.23.
 unsigned idAfter(const std::string& line, const std::string& marker, std::size_t from = 0) {
-    const std::size_t at = line.find(marker, from);
-    return at == std::string::npos ? 0U
-                                   : static_cast<unsigned>(std::strtoul(
-                                         line.c_str() + at + marker.size(), nullptr, 10));
+    for (std::size_t at = line.find(marker, from); at != std::string::npos;
+         at = line.find(marker, at + 1)) {
+        const std::size_t separator = at + marker.size();
+        if (separator < line.size() && (line[separator] == '@' || line[separator] == '#')) {
+            return static_cast<unsigned>(std::strtoul(line.c_str() + separator + 1, nullptr, 10));
+        }
+    }
+    return 0U;
 }
 
 // Follows the client's requests until it attaches a buffer to its first top-level window:
@@ -126,14 +130,14 @@ class FirstBufferWatch {
         }
         if (line.find(".get_xdg_surface(") != std::string::npos) {
             const std::size_t args = line.find('(');
-            surfaceOf_[idAfter(line, "xdg_surface@", args)] = idAfter(line, "wl_surface@", args);
+            surfaceOf_[idAfter(line, "xdg_surface", args)] = idAfter(line, "wl_surface", args);
         } else if (line.find(".get_toplevel(") != std::string::npos && toplevelSurface_ == 0) {
-            const auto found = surfaceOf_.find(idAfter(line, "xdg_surface@"));
+            const auto found = surfaceOf_.find(idAfter(line, "xdg_surface"));
             if (found != surfaceOf_.end()) {
                 toplevelSurface_ = found->second;
             }
-        } else if (toplevelSurface_ != 0 && line.find(".attach(wl_buffer@") != std::string::npos) {
-            return idAfter(line, "wl_surface@") == toplevelSurface_;
+        } else if (toplevelSurface_ != 0 && line.find(".attach(wl_buffer") != std::string::npos) {
+            return idAfter(line, "wl_surface") == toplevelSurface_;
         }
         return false;
     }
@@ -167,7 +171,8 @@ std::optional<double> readUntilFirstBuffer(int fd, double deadline) {
             if (watch.feed(line)) {
                 return now;
             }
-            if (line.find("@") == std::string::npos || line.find('(') == std::string::npos) {
+            if (line.find_first_of("@#") == std::string::npos ||
+                line.find('(') == std::string::npos) {
                 std::fprintf(stderr, "%s\n", line.c_str());
             }
         }

@@ -1,6 +1,7 @@
 // Measures a GUI program from the outside, under a real X server, without changing it:
 //   - start-up: from just before exec until the X server reports its first top-level window
-//     mapped (a MapNotify on the root window for a window whose _NET_WM_PID is the program);
+//     mapped (a MapNotify on the root window for a window whose _NET_WM_PID is the program,
+//     or for a window manager's frame holding one);
 //   - CPU time while idle: utime + stime from /proc/<pid>/stat, and the scheduler's own count
 //     (nanoseconds, every thread) from /proc/<pid>/task/*/schedstat, over a given span;
 //   - peak resident memory: VmHWM just before it is stopped, and ru_maxrss from wait4().
@@ -131,7 +132,8 @@ class Display {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
             if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && !found) {
                 const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                if (!map->override_redirect && windowPid(map->window) == pid) {
+                if (!map->override_redirect &&
+                    (windowPid(map->window) == pid || framesWindowOf(map->window, pid))) {
                     found = map->window;
                 }
             }
@@ -149,6 +151,22 @@ class Display {
         const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(reply);
         return atom;
+    }
+
+    // A window manager that reparents (mutter, on GNOME's Xwayland) maps its frame on the
+    // root window, with the program's window, already mapped, inside it.
+    bool framesWindowOf(xcb_window_t frame, pid_t pid) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, frame), nullptr);
+        bool found = false;
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+                found = windowPid(children[i]) == pid;
+            }
+        }
+        std::free(tree);
+        return found;
     }
 
     long windowPid(xcb_window_t window) {

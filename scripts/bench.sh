@@ -39,7 +39,9 @@ xvfb_pid=
 bus_pid=
 weston_pid=
 source "$(dirname "$0")/headless-sway.sh"
+source "$(dirname "$0")/headless-gnome.sh"
 cleanup() {
+  stop_headless_gnome
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   if [ -n "$weston_pid" ]; then kill "$weston_pid" 2>/dev/null || true; fi
   stop_headless_sway
@@ -86,6 +88,7 @@ if [ -x "$bin/chimora" ]; then
   # Chimora beside its floor, alternating; then both again with no session bus at all.
   for i in $(seq "$runs"); do
     probe "start floor bus=1" -- "$bin/floor_window"
+    probe "start bare bus=1" -- "$bin/bare_main_window"
     probe "start chimora bus=1" -- "$bin/chimora"
     (unset DBUS_SESSION_BUS_ADDRESS && probe "start floor bus=0" -- "$bin/floor_window")
     (unset DBUS_SESSION_BUS_ADDRESS && probe "start chimora bus=0" -- "$bin/chimora")
@@ -170,6 +173,7 @@ if [ -x "$bin/chimora" ] && [ -x "$bin/wayland_probe" ] && command -v "$composit
   for i in $(seq "$runs"); do
     wayland_run "wayland-start floor" -- -- "$bin/floor_window"
     wayland_run "wayland-start floor-nogpu" "$nogpu" -- -- "$bin/floor_window"
+    wayland_run "wayland-start bare-nogpu" "$nogpu" -- -- "$bin/bare_main_window"
     wayland_run "wayland-start chimora" -- -- "$bin/chimora"
   done
   idle_options=(--no-protocol-log --settle 3 --quiet "$quiet" --idle "$idle")
@@ -187,6 +191,45 @@ if [ -x "$bin/chimora" ] && [ -x "$bin/wayland_probe" ] && command -v "$composit
   stop_headless_sway
 else
   echo "(no $compositor or no $bin/chimora: the Wayland figures are left out)" | tee -a "$log"
+fi
+
+# Under a private headless gnome-shell, on the same session bus: Chimora as it runs on GNOME
+# (with Qt older than 6.8 on Xwayland, which it picks by itself, so measured through the X
+# server; natively with a later Qt), beside the same main window shown by Qt alone on the same
+# route, and that bare window as a plain Qt program gets it on GNOME (native Wayland, Qt's own
+# title bars).
+qt_version=$(pkg-config --modversion Qt6Core 2>/dev/null || echo 0)
+if [ -x "$bin/chimora" ] && command -v gnome-shell >/dev/null; then
+  echo "== whole process under a headless gnome-shell: $runs start-ups each"
+  if start_headless_gnome "$runtime/gnome" "$results/gnome-shell.log"; then
+    gnome_env=(env -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$gnome_wayland_socket"
+      DISPLAY="$gnome_x11_display" XAUTHORITY="$gnome_xauthority" XDG_CURRENT_DESKTOP=GNOME
+      XDG_SESSION_TYPE=wayland)
+    gnome_run() {  # gnome_run LABEL x11|wayland PROGRAM... (env executes in the same process)
+      local label=$1 route=$2 line probe=$bin/wayland_probe
+      shift 2
+      if [ "$route" = x11 ]; then probe=$bin/window_probe; fi
+      line=$("${gnome_env[@]}" "$probe" -- "$@" 2>>"$log") || true
+      echo "$label route=$route $line" >>"$results/process.txt"
+    }
+    if [ "$(printf '%s\n6.8\n' "$qt_version" | sort -V | head -1)" != 6.8 ]; then
+      route=x11 platform=xcb
+    else
+      route=wayland platform=wayland
+    fi
+    for i in $(seq "$runs"); do
+      gnome_run "gnome-start chimora" "$route" "$bin/chimora"
+      gnome_run "gnome-start bare" "$route" env QT_QPA_PLATFORM="$platform" \
+        "$bin/bare_main_window"
+      gnome_run "gnome-start bare-native" wayland env QT_QPA_PLATFORM=wayland \
+        "$bin/bare_main_window"
+    done
+  else
+    echo "(gnome-shell did not start: the GNOME figures are left out)" | tee -a "$log"
+  fi
+  stop_headless_gnome
+else
+  echo "(no gnome-shell: the GNOME figures are left out)" | tee -a "$log"
 fi
 
 {

@@ -30,6 +30,9 @@ packages=(
   wayland-utils
   # a real notification server for the desktop notification test
   dunst
+  # GNOME's own compositor, headless, with its notification service (gjs) and Xwayland, for the
+  # end-to-end test under GNOME
+  gnome-shell gjs xwayland
   # Plasma's compositor with its title bars for the end-to-end test, its fake-input protocol's
   # description for the test's input client, and mako standing in for Plasma's notifications
   kwin-wayland kwin-style-breeze plasma-wayland-protocols mako-notifier

@@ -106,8 +106,8 @@ def check_title_bars(app):
     # as it is, and draws its own without the GPU stack.
     if offered and qt < (6, 5):
         log = app.log()
-        check(re.search(r"zxdg_decoration_manager_v1@\d+\.get_toplevel_decoration", log)
-              and re.search(r"zxdg_toplevel_decoration_v1@\d+\.configure\(2\)", log),
+        check(re.search(r"zxdg_decoration_manager_v1[@#]\d+\.get_toplevel_decoration", log)
+              and re.search(r"zxdg_toplevel_decoration_v1[@#]\d+\.configure\(2\)", log),
               "the main window asks for the compositor's title bar and gets it (server side)")
         check(app.qt_decoration_plugins() == [],
               "Qt draws no title bar of its own (%s)" % app.qt_decoration_plugins())

@@ -5,7 +5,9 @@
 # the program runs as a native Wayland client with no X server to fall back on: with "wayland"
 # weston, which leaves title bars to the program, and with "sway" sway, which draws them itself
 # (xdg-decoration), and with "kwin" Plasma's compositor, with mako as the notification server.
-# Usage: run_e2e.sh <chimora executable> <scenario.py> [output dir] [x11|wayland|sway|kwin]
+# With "gnome" a headless gnome-shell on the scenario's own session bus, which leaves the
+# program to choose between Wayland and its Xwayland as it does on a GNOME desktop.
+# Usage: run_e2e.sh <chimora executable> <scenario.py> [output dir] [x11|wayland|sway|kwin|gnome]
 set -euo pipefail
 exe=$1
 scenario=$2
@@ -50,6 +52,9 @@ if [ "$session" = wayland ] || [ "$session" = sway ] || [ "$session" = kwin ]; t
   export QT_QPA_PLATFORM=wayland
   export CHIMORA_E2E_COMPOSITOR=${session/wayland/weston}
   session=wayland
+elif [ "$session" = gnome ]; then
+  # Started on the scenario's session bus, below.
+  if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0; fi
 else
   # The server picks a display number no other server holds and says which once it accepts
   # clients. A number picked here could be taken at the same moment by another test's server,
@@ -85,4 +90,5 @@ export LC_ALL=C.UTF-8 TZ=UTC
 
 inside=()
 if [ "${CHIMORA_E2E_COMPOSITOR:-}" = kwin ]; then inside=(bash "$(dirname "$0")/kwin_session.sh" "$out"); fi
+if [ "$session" = gnome ]; then inside=(bash "$(dirname "$0")/gnome_session.sh" "$out/gnome" "$exe"); fi
 dbus-run-session -- "${inside[@]}" /usr/bin/python3 "$(dirname "$0")/$scenario" "$exe" "$out" 2> >(grep -v -e 'Failed to set fd limit' -e 'Activating service' -e 'Successfully activated' -e 'SpiRegistry daemon' >&2)

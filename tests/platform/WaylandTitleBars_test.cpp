@@ -2,6 +2,7 @@
 // chose nothing, and only where the compositor draws title bars itself.
 #include "platform/qt/WaylandTitleBars.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 namespace {
 
 using platform::leaveTitleBarsToCompositor;
+using platform::preferredPlatform;
 
 using Globals = std::optional<std::vector<std::string>>;
 
@@ -93,6 +95,58 @@ TEST(WaylandTitleBars, LeftToTheCompositorOnlyWhereItDrawsThemAndQtWouldLoadItsG
         EXPECT_EQ(leave, c.leave);
         // Reading the globals costs a roundtrip: never where the answer is known without it.
         EXPECT_EQ(asked, c.globalsAsked);
+    }
+}
+
+// Xwayland on GNOME with a Qt that cannot name a dialog to mutter; everywhere else, and
+// whenever the user chose, Qt's own choice.
+TEST(WaylandTitleBars, XwaylandOnGnomeOnlyWithAnOlderQtAndNoChoiceOfTheUsers) {
+    using Environment = std::map<std::string, std::string>;
+    const Environment gnome{
+        {"XDG_CURRENT_DESKTOP", "GNOME"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}};
+    const auto with = [&](Environment changes) {
+        Environment environment = gnome;
+        for (const auto& [name, value] : changes) {
+            environment[name] = value;
+        }
+        return environment;
+    };
+    struct Case {
+        const char* name;
+        Environment environment;
+        QVersionNumber qt;
+        std::string_view platform;
+    };
+    const QVersionNumber debian12(6, 4, 2);
+    const std::vector<Case> cases{
+        {"GNOME with Qt 6.4", gnome, debian12, "xcb;wayland"},
+        {"GNOME with Qt 6.7", gnome, QVersionNumber(6, 7, 3), "xcb;wayland"},
+        {"GNOME in a list", with({{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}), debian12,
+         "xcb;wayland"},
+        {"Qt 6.8 names its dialogs", gnome, QVersionNumber(6, 8, 2), ""},
+        {"no Xwayland", with({{"DISPLAY", ""}}), debian12, ""},
+        {"GNOME on X11", with({{"WAYLAND_DISPLAY", ""}}), debian12, ""},
+        {"KDE Plasma", with({{"XDG_CURRENT_DESKTOP", "KDE"}}), debian12, ""},
+        {"a name that only holds GNOME", with({{"XDG_CURRENT_DESKTOP", "GNOME-Flashback"}}),
+         debian12, ""},
+        {"no desktop named", with({{"XDG_CURRENT_DESKTOP", ""}}), debian12, ""},
+        {"the user's platform", with({{"QT_QPA_PLATFORM", "wayland"}}), debian12, ""},
+        {"the user's shell integration", with({{"QT_WAYLAND_SHELL_INTEGRATION", "xdg-shell"}}),
+         debian12, ""},
+        {"the user's title bars", with({{"QT_WAYLAND_DISABLE_WINDOWDECORATION", "0"}}), debian12,
+         ""},
+        {"the user's buffer integration", with({{"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none"}}),
+         debian12, ""},
+        {"the user's decoration plugin", with({{"QT_WAYLAND_DECORATION", "bradient"}}), debian12,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto value = [&](std::string_view name) -> std::string_view {
+            const auto found = c.environment.find(std::string(name));
+            return found == c.environment.end() ? std::string_view() : found->second;
+        };
+        EXPECT_EQ(preferredPlatform(value, c.qt), c.platform);
     }
 }
 

@@ -52,9 +52,15 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     SignalEnd signalEnd(description.name);
     QApplication::setApplicationName(QString::fromStdString(description.name));
     QApplication::setDesktopFileName(QString::fromStdString(description.desktopFileName));
+    // On GNOME with an older Qt, Xwayland, where mutter treats the panels as dialogs
+    // (WaylandTitleBars.h).
+    const bool platformChosen = choosePlatformForDesktop();
     std::optional<DisplayConnectionWatch> displayWatch(std::in_place, description.name, argc, argv);
     QApplication qtApplication(argc, argv);
     displayWatch.reset();
+    if (platformChosen) {
+        restorePlatformChoice();
+    }
     signalEnd.listen();
     // On Wayland with Qt 6.4, the compositor's title bars where it offers them, so that Qt
     // loads no GPU stack to decide on its own (WaylandTitleBars.h).

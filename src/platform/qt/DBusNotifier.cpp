@@ -127,7 +127,10 @@ void DBusNotifier::send(Handle handle, const QString& title, const QString& body
     QDBusMessage notify = serviceCall(QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), appId_);
-    // A due reminder waits for an answer in its panel: the notification stays until then.
+    // A due reminder waits for an answer in its panel: the notification stays until then,
+    // neither expiring nor, where the server keeps notifications in a list, removed by the
+    // click that brings the panel back (the panel, answered, withdraws it).
+    hints.insert(QStringLiteral("resident"), true);
     constexpr int kNeverExpires = 0;
     notify << QApplication::applicationName() << uint{0} << appId_ << title << body
            << QStringList{kDefaultAction, QApplication::tr("Show")} << hints << kNeverExpires;

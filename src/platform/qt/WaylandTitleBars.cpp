@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include <dlfcn.h>
 #include <wayland-client-core.h>
@@ -30,6 +31,55 @@ bool leaveTitleBarsToCompositor(
     const std::optional<std::vector<std::string>> globals = compositorGlobals();
     return globals &&
            std::find(globals->begin(), globals->end(), kXdgDecorationManager) != globals->end();
+}
+
+namespace {
+
+// A colon-separated desktop list (XDG_CURRENT_DESKTOP, "ubuntu:GNOME") names `desktop`.
+bool namesDesktop(std::string_view list, std::string_view desktop) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        if (list.substr(start, end - start) == desktop) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view preferredPlatform(const std::function<std::string_view(std::string_view)>& value,
+                                   const QVersionNumber& qtVersion) {
+    if (std::any_of(std::begin(kUsersPlatformChoices), std::end(kUsersPlatformChoices),
+                    [&](std::string_view name) { return !value(name).empty(); })) {
+        return {};
+    }
+    if (qtVersion >= QVersionNumber(6, 8) || !namesDesktop(value("XDG_CURRENT_DESKTOP"), "GNOME") ||
+        value("WAYLAND_DISPLAY").empty() || value("DISPLAY").empty()) {
+        return {};
+    }
+    // Wayland still, should Xwayland fail to answer.
+    return "xcb;wayland";
+}
+
+bool choosePlatformForDesktop() {
+    const auto value = [](std::string_view name) -> std::string_view {
+        const char* const set = std::getenv(std::string(name).c_str());
+        return set ? std::string_view(set) : std::string_view();
+    };
+    const std::string_view platform = preferredPlatform(value, QLibraryInfo::version());
+    if (platform.empty()) {
+        return false;
+    }
+    qputenv("QT_QPA_PLATFORM",
+            QByteArray(platform.data(), static_cast<qsizetype>(platform.size())));
+    return true;
+}
+
+void restorePlatformChoice() {
+    qunsetenv("QT_QPA_PLATFORM");
 }
 
 namespace {

@@ -50,6 +50,31 @@ bool leaveTitleBarsToCompositor(
 // or the roundtrip fails.
 std::optional<std::vector<std::string>> advertisedWaylandGlobals(void* display);
 
+// The variables with which a user chooses Qt's platform, its Wayland shell or its decorations:
+// with any of them set, Chimora chooses no platform itself.
+inline constexpr std::string_view kUsersPlatformChoices[] = {
+    "QT_QPA_PLATFORM", "QT_WAYLAND_SHELL_INTEGRATION", "QT_WAYLAND_DISABLE_WINDOWDECORATION",
+    "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "QT_WAYLAND_DECORATION"};
+
+// The platform Qt is to run on where the user chose none, or an empty view to leave Qt's own
+// choice. `value` answers for an environment variable's name (empty when unset).
+//
+// On GNOME with a Qt older than 6.8, Qt's Wayland plugin can tell mutter only a panel's parent,
+// not that it is a dialog: the panel opens in a corner as an ordinary window, and it is hidden
+// with its minimised parent, which a program cannot restore on Wayland. Qt draws the title bars
+// there with its GPU stack (mutter offers no xdg-decoration). Through Xwayland ("xcb") mutter
+// draws them, centres the panel on its window as a modal dialog and brings a minimised window
+// back with it, and no GPU library is loaded. Qt 6.8 names dialogs (xdg_wm_dialog_v1) and draws
+// its title bars in shared memory, so it stays native. Only where Xwayland runs (DISPLAY set).
+std::string_view preferredPlatform(const std::function<std::string_view(std::string_view)>& value,
+                                   const QVersionNumber& qtVersion);
+
+// Applies preferredPlatform to the process before the QApplication is made (by setting
+// QT_QPA_PLATFORM). Returns whether it chose one; the caller removes the variable again once
+// Qt has read it (restorePlatformChoice), so that nothing the program starts inherits it.
+bool choosePlatformForDesktop();
+void restorePlatformChoice();
+
 // Applies leaveTitleBarsToCompositor to the running QGuiApplication, with Qt's own wl_display,
 // by setting QT_WAYLAND_DISABLE_WINDOWDECORATION=1. Call it after the application object is
 // made and before the first window is shown.
