@@ -10,6 +10,7 @@
 
 #include <QSocketNotifier>
 
+#include "platform/Fatal.h"
 #include "platform/qt/LastWords.h"
 
 namespace platform {
