@@ -3,7 +3,6 @@
 // not link the real sound and panels.
 #include "platform/Application.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Environment.h"
+#include "platform/Fatal.h"
 #include "platform/Image.h"
 #include "platform/Nib.h"
 #include "platform/qt/ClockChangeWatch.h"
@@ -28,18 +28,10 @@
 
 namespace platform {
 
-namespace {
-
-void report(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-}
-
-}  // namespace
-
 int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
     // Without a display QApplication would abort with a core dump; say why in plain words.
     if (const Result<void> display = haveDisplay(); !display) {
-        report(description.name + " " + display.error());
+        warn(display.error());
         return 1;
     }
 
@@ -86,17 +78,17 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     environment.setClockChangeSource(makeClockChangeWatch());
 
     const std::string& mainFile = description.mainInterfaceFile;
-    const std::string cannotStart = description.name + " cannot start: ";
+    const std::string cannotStart = "cannot start: ";
     const Result<std::unique_ptr<Nib>> loaded = Nib::load(mainFile, {}, description.classes);
     if (!loaded) {
-        report(cannotStart + loaded.error());
+        warn(cannotStart + loaded.error());
         return 1;
     }
     const std::unique_ptr<Nib>& nib = *loaded;
     auto* const delegate = dynamic_cast<ApplicationDelegate*>(nib->applicationDelegate());
     if (!delegate) {
-        report(cannotStart + Bundle::resourcePath() + "/" + mainFile +
-               ": names no application delegate among the objects it creates.");
+        warn(cannotStart + Bundle::resourcePath() + "/" + mainFile +
+             ": names no application delegate among the objects it creates.");
         return 1;
     }
 

@@ -21,7 +21,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -36,7 +35,6 @@
 #include "platform/Controls.h"
 #include "platform/Fatal.h"
 #include "platform/Image.h"
-#include "ui_MainWindow.h"
 
 namespace platform {
 
@@ -290,18 +288,25 @@ ActionHandler applicationAction(const std::string& name) {
     return nullptr;
 }
 
-// The main interface file as it was when the program was built, compiled by uic: built from
-// code, it needs no run-time loader. Used only while the file read is byte for byte the one
-// compiled, so an edited file is still loaded as it now is; null otherwise.
+// The interface files the application compiled into the program, by file name.
+std::vector<CompiledInterface>& compiledInterfaces() {
+    static std::vector<CompiledInterface> compiled;
+    return compiled;
+}
+
+// The widgets of a file compiled into the program, built from its code, while the file read is
+// byte for byte the one compiled; null otherwise.
 QWidget* buildCompiled(const QString& fileName, const QByteArray& contents) {
-    if (fileName != u"MainWindow.ui" ||
+    const auto& compiled = compiledInterfaces();
+    const auto found = std::find_if(compiled.begin(), compiled.end(), [&](const auto& entry) {
+        return QString::fromStdString(entry.fileName) == fileName;
+    });
+    if (found == compiled.end() ||
         QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex() !=
-            QByteArrayView(CHIMORA_MAIN_WINDOW_SHA256)) {
+            QByteArrayView(found->sha256)) {
         return nullptr;
     }
-    auto* const window = new QMainWindow;
-    Ui_mainWindow().setupUi(window);
-    return window;
+    return found->build();
 }
 
 // The run-time loader (Qt UiTools, with Qt's OpenGL libraries under it) lives in a module
@@ -313,16 +318,15 @@ using LoadInterface = QWidget* (*)(const QByteArray* contents, const QString* di
 LoadInterface runTimeLoader(std::string& why) {
     static std::string failure;
     static const LoadInterface load = []() -> LoadInterface {
-        const QString module =
-            QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                            QStringLiteral("/../" CHIMORA_MODULE_SUBDIR "/chimora_uiloader.so"));
+        const QString module = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                               QStringLiteral("/../" PLATFORM_UI_LOADER_MODULE));
         void* const handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             const char* const error = dlerror();
             failure = "cannot be opened (" + (error ? std::string(error) : toStd(module)) + ")";
             return nullptr;
         }
-        auto* const found = reinterpret_cast<LoadInterface>(dlsym(handle, "chimoraLoadInterface"));
+        auto* const found = reinterpret_cast<LoadInterface>(dlsym(handle, "loadInterface"));
         if (found == nullptr) {
             failure = toStd(module) + " offers no loader";
         }
@@ -415,6 +419,14 @@ NibObject* Nib::applicationDelegate() const {
 
 Window* Nib::topLevelWindow() const {
     return impl_->window;
+}
+
+void Nib::registerCompiled(CompiledInterface compiled) {
+    auto& registered = compiledInterfaces();
+    std::erase_if(registered, [&](const CompiledInterface& entry) {
+        return entry.fileName == compiled.fileName;
+    });
+    registered.push_back(std::move(compiled));
 }
 
 Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,

@@ -59,7 +59,7 @@ QString chooseLanguage(const QStringList& uiLanguages, const QStringList& availa
 QStringList Translations::available() {
     QStringList languages;
     const QDir directory(translationsDirectory());
-    const QString prefix = QStringLiteral("chimora_");
+    const QString prefix = QStringLiteral(PLATFORM_TRANSLATION_CATALOGUE "_");
     const QString suffix = QStringLiteral(".qm");
     for (const QString& file : directory.entryList({prefix + QLatin1Char('*') + suffix},
                                                    QDir::Files | QDir::Readable, QDir::Name)) {
@@ -97,7 +97,8 @@ Translations::Translations(const QStringList& uiLanguages) {
         return;
     }
     auto program = std::make_unique<QTranslator>();
-    if (!program->load(QStringLiteral("chimora_") + language, translationsDirectory())) {
+    if (!program->load(QStringLiteral(PLATFORM_TRANSLATION_CATALOGUE "_") + language,
+                       translationsDirectory())) {
         return;
     }
     QCoreApplication::installTranslator(program.get());
