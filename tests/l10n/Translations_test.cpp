@@ -1,6 +1,7 @@
 // The program in the user's language: which language is chosen, the window and its panels in
 // German under a German desktop, and keyboard mnemonics that never collide in a window, in
 // English or in any language shipped.
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -344,7 +345,7 @@ TEST(ScreenReader, EveryImageCellOfARowIsReadAsTheEditorsWords) {
         app_test::Editor editor;
         bool expire;
         // In English, column by column.
-        std::vector<std::string> english;
+        std::array<const char*, 5> english;
     };
     const Row rows[] = {
         {"pending repeating delay, beep, panel",

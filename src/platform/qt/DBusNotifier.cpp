@@ -6,10 +6,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
+
+#include "platform/qt/SessionBus.h"
 
 namespace platform {
 
@@ -57,15 +58,7 @@ QDBusConnection* DBusNotifier::bus() {
     if (bus_) {
         return bus_->isConnected() ? &*bus_ : nullptr;
     }
-    // With no address, D-Bus would try to start a bus of its own (X11 autolaunch): a session
-    // without a bus has no notification service to reach.
-    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !QFileInfo::exists(runtimeBus))) {
-        bus_ = QDBusConnection(QString());
-        return nullptr;
-    }
-    bus_ = QDBusConnection::sessionBus();
+    bus_ = sessionBusIfAny();
     if (!bus_->isConnected()) {
         return nullptr;
     }

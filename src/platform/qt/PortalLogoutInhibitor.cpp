@@ -5,8 +5,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
 #include <QTimer>
+
+#include "platform/qt/SessionBus.h"
 
 namespace platform {
 
@@ -42,15 +43,7 @@ QDBusConnection* PortalLogoutInhibitor::bus() {
     if (bus_) {
         return bus_->isConnected() ? &*bus_ : nullptr;
     }
-    // With no address, D-Bus would try to start a bus of its own (X11 autolaunch): a session
-    // without a bus has no portal to reach.
-    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !QFileInfo::exists(runtimeBus))) {
-        bus_ = QDBusConnection(QString());
-        return nullptr;
-    }
-    bus_ = QDBusConnection::sessionBus();
+    bus_ = sessionBusIfAny();
     return bus_->isConnected() ? &*bus_ : nullptr;
 }
 
