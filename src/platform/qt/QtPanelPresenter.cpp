@@ -1,4 +1,4 @@
-#include "platform/qt/QtPanels.h"
+#include "platform/qt/QtPanelPresenter.h"
 
 #include <algorithm>
 #include <vector>

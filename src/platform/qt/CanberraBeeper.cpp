@@ -1,4 +1,4 @@
-#include "platform/qt/QtBeep.h"
+#include "platform/qt/CanberraBeeper.h"
 
 #include <dlfcn.h>
 
