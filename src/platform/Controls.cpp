@@ -1,4 +1,5 @@
-// The integer a text field's text spells, as TextField::intValue reads it.
+// What Controls.h needs no toolkit for: the integer a text field's text spells, as
+// TextField::intValue reads it. The controls themselves are platform/qt/Controls.cpp.
 #include "platform/Controls.h"
 
 #include <cstdint>
