@@ -350,6 +350,10 @@ std::string joinList(const std::vector<std::string>& items) {
 
 }  // namespace
 
+namespace {
+struct Plan;
+}  // namespace
+
 struct Nib::Impl {
     struct Wrapper {
         QObject* object;
@@ -382,6 +386,17 @@ struct Nib::Impl {
         wrappers.push_back({object, *kind, makeWrapper(object, *kind)});
         return &wrappers.back();
     }
+    // The object the file created of class `className`; null when there is none.
+    NibObject* objectNamed(std::string_view className) const;
+
+    // The steps of loading, in order. Creating the objects and checking the file write nothing
+    // of the owners; carrying out the plan does, and only once nothing was found wrong.
+    Result<void> createObjects(const ClassRegistry& registry);
+    std::vector<NibBindings> describeBindings(const std::vector<NibObject*>& owners);
+    void planOutlets(const std::vector<NibBindings>& bindings, Plan& plan);
+    void planActions(const std::vector<NibBindings>& bindings, Plan& plan);
+    void checkMatrices(Plan& plan) const;
+    void carryOut(const Plan& plan);
 };
 
 Nib::Nib() : impl_(std::make_unique<Impl>()) {}
@@ -404,13 +419,17 @@ Nib::~Nib() {
     impl_->topLevel.reset();
 }
 
-NibObject* Nib::object(std::string_view className) const {
-    for (const auto& [name, object] : impl_->objects) {
+NibObject* Nib::Impl::objectNamed(std::string_view className) const {
+    for (const auto& [name, object] : objects) {
         if (name == className) {
             return object.get();
         }
     }
     return nullptr;
+}
+
+NibObject* Nib::object(std::string_view className) const {
+    return impl_->objectNamed(className);
 }
 
 NibObject* Nib::applicationDelegate() const {
@@ -429,10 +448,19 @@ void Nib::registerCompiled(CompiledInterface compiled) {
     registered.push_back(std::move(compiled));
 }
 
-Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
-                                       const std::vector<NibObject*>& owners,
-                                       const ClassRegistry& registry) {
-    std::string path = pathIn;
+namespace {
+
+// An interface file as read: where it is and what it holds.
+struct InterfaceFile {
+    std::string path;
+    QByteArray contents;
+    QFileInfo info;
+};
+
+// Finds the file (a relative name in the resources, never in the working directory) and reads
+// it whole.
+Result<InterfaceFile> readInterfaceFile(const std::string& name) {
+    std::string path = name;
     const bool relative = !path.empty() && path.front() != '/';
     const std::optional<std::string> inResources =
         relative ? Bundle::resourceLocation(path) : std::nullopt;
@@ -459,117 +487,149 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
     if (!file.open(QIODevice::ReadOnly)) {
         return fail("cannot read the file: " + clause(file.errorString()) + ".");
     }
-    const QByteArray contents = file.readAll();
+    QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         return fail("cannot read the file: " + clause(file.errorString()) + ".");
     }
+    return InterfaceFile{path, std::move(contents), QFileInfo(file)};
+}
 
-    auto nib = std::make_unique<Nib>();
-    Impl& impl = *nib->impl_;
-    impl.path = path;
-    impl.topLevel.reset(buildCompiled(QFileInfo(file).fileName(), contents));
-    const bool compiled = impl.topLevel != nullptr;
-    if (!compiled) {
-        // The loader reports broken XML only as a warning on the console; check it first so
-        // that the message says what and where.
-        QXmlStreamReader xml(contents);
-        while (!xml.atEnd()) {
-            xml.readNext();
-        }
-        if (xml.hasError()) {
-            return fail("is not a valid interface file: " + clause(xml.errorString()) +
-                        " at line " + std::to_string(xml.lineNumber()) + ", column " +
-                        std::to_string(xml.columnNumber()) + ".");
-        }
-        std::string why;
-        const LoadInterface loadInterface = runTimeLoader(why);
-        if (!loadInterface) {
-            return fail("cannot be loaded: the interface loader " + why + ".");
-        }
-        const QString directory = QFileInfo(file).absolutePath();
-        QString loaderError;
-        impl.topLevel.reset(loadInterface(&contents, &directory, &loaderError));
-        if (!impl.topLevel) {
-            const std::string reason = clause(loaderError);
-            return fail("holds no widget" + (reason.empty() ? std::string() : " (" + reason + ")") +
-                        ".");
-        }
+// The file's widgets, from the code compiled from it while it reads as compiled, else through
+// the run-time loader; `compiled` says which. The loader reports broken XML only as a warning
+// on the console, so the XML is checked first, for a message that says what and where.
+Result<std::unique_ptr<QWidget>> buildWidgets(const InterfaceFile& file, bool& compiled) {
+    std::unique_ptr<QWidget> built(buildCompiled(file.info.fileName(), file.contents));
+    compiled = built != nullptr;
+    if (compiled) {
+        return built;
     }
-    QWidget* const topLevel = impl.topLevel.get();
+    auto fail = [&](const std::string& what) { return Failure{file.path + ": " + what}; };
+    QXmlStreamReader xml(file.contents);
+    while (!xml.atEnd()) {
+        xml.readNext();
+    }
+    if (xml.hasError()) {
+        return fail("is not a valid interface file: " + clause(xml.errorString()) + " at line " +
+                    std::to_string(xml.lineNumber()) + ", column " +
+                    std::to_string(xml.columnNumber()) + ".");
+    }
+    std::string why;
+    const LoadInterface loadInterface = runTimeLoader(why);
+    if (!loadInterface) {
+        return fail("cannot be loaded: the interface loader " + why + ".");
+    }
+    const QString directory = file.info.absolutePath();
+    QString loaderError;
+    built.reset(loadInterface(&file.contents, &directory, &loaderError));
+    if (!built) {
+        const std::string reason = clause(loaderError);
+        return fail("holds no widget" + (reason.empty() ? std::string() : " (" + reason + ")") +
+                    ".");
+    }
+    return built;
+}
+
+// Finishes the widgets as every file wants them, whichever way they were built.
+void finishWidgets(QWidget* topLevel, const InterfaceFile& file, bool compiled) {
     // Closing a window only hides it: the file's objects keep pointing to it.
     topLevel->setAttribute(Qt::WA_DeleteOnClose, false);
     // uic translated the compiled file's string lists itself; reading the file through again
     // is needed there only for an SVG picture, to draw it at the screen's pixels.
-    if (!compiled || contents.contains("<pixmap")) {
-        completeFromFile(contents, topLevel, QFileInfo(file).absoluteDir());
+    if (!compiled || file.contents.contains("<pixmap")) {
+        completeFromFile(file.contents, topLevel, file.info.absoluteDir());
     }
-
     // User-visible text is never markup, unless the file marks a label as rich text (e.g. a
     // link in the info panel): those texts are the file's own, never the user's.
     for (QLabel* label : topLevel->findChildren<QLabel*>()) {
         label->setTextFormat(label->property("richText").toBool() ? Qt::RichText : Qt::PlainText);
     }
+}
 
-    // The objects the file creates.
-    for (const QString& qclass : topLevel->property("nibObjects").toStringList()) {
+// What loading will write once the whole file has been checked (every outlet of the owners and
+// objects, every control's action), and what the check found wrong. Making it writes nothing.
+struct Plan {
+    std::vector<std::function<void()>> writes;
+    std::vector<std::string> missing;  // required outlets that no widget fills
+    std::vector<std::string> problems;
+
+    // Everything wrong, as one sentence's clauses; empty when the file may be wired.
+    std::vector<std::string> faults() const {
+        std::vector<std::string> all;
+        if (!missing.empty()) {
+            all.push_back((missing.size() == 1 ? "outlet " : "outlets ") + joinList(missing) +
+                          (missing.size() == 1 ? " is missing" : " are missing"));
+        }
+        all.insert(all.end(), problems.begin(), problems.end());
+        return all;
+    }
+};
+
+}  // namespace
+
+Result<void> Nib::Impl::createObjects(const ClassRegistry& registry) {
+    QWidget* const top = topLevel.get();
+    for (const QString& qclass : top->property("nibObjects").toStringList()) {
         const std::string className = toStd(qclass);
         const auto factory = registry.find(className);
         std::unique_ptr<NibObject> object = factory != registry.end() ? factory->second() : nullptr;
         if (!object) {
-            return fail("the class '" + className + "' that the file creates is unknown.");
+            return Failure{path + ": the class '" + className +
+                           "' that the file creates is unknown."};
         }
-        impl.objects.emplace_back(className, std::move(object));
+        objects.emplace_back(className, std::move(object));
     }
-    const QVariant delegateName = topLevel->property("applicationDelegate");
+    const QVariant delegateName = top->property("applicationDelegate");
     if (delegateName.isValid()) {
-        impl.delegate = nib->object(toStd(delegateName.toString()));
-        if (!impl.delegate) {
-            return fail("the application delegate '" + toStd(delegateName.toString()) +
-                        "' is not among the objects the file creates.");
+        const std::string name = toStd(delegateName.toString());
+        delegate = objectNamed(name);
+        if (!delegate) {
+            return Failure{path + ": the application delegate '" + name +
+                           "' is not among the objects the file creates."};
         }
     }
+    return {};
+}
 
-    // Everything the file wires: its owners first, then the objects it created, in order.
+std::vector<NibBindings> Nib::Impl::describeBindings(const std::vector<NibObject*>& owners) {
+    // Its owners first, then the objects it created, in order.
     std::vector<NibObject*> wired;
     std::copy_if(owners.begin(), owners.end(), std::back_inserter(wired),
                  [](NibObject* owner) { return owner != nullptr; });
-    for (const auto& entry : impl.objects) {
+    for (const auto& entry : objects) {
         wired.push_back(entry.second.get());
     }
     std::vector<NibBindings> bindings(wired.size());
     for (std::size_t i = 0; i < wired.size(); ++i) {
         wired[i]->describeBindings(bindings[i]);
     }
+    return bindings;
+}
 
-    // Outlets. Nothing is written until the whole file has been checked, so that a failed load
-    // leaves every owner as it was.
-    std::vector<std::function<void()>> writes;
-    std::vector<std::string> missing;
-    std::vector<std::string> problems;
+void Nib::Impl::planOutlets(const std::vector<NibBindings>& bindings, Plan& plan) {
     for (const NibBindings& b : bindings) {
         for (const NibBindings::OutletEntry& outlet : b.outlets()) {
             const Kind wanted = static_cast<Kind>(outlet.slot.index());
-            QObject* const object = findNamed(topLevel, outlet.name);
+            QObject* const object = findNamed(topLevel.get(), outlet.name);
             if (!object) {
                 if (outlet.need == NibBindings::Need::required) {
-                    missing.push_back("'" + outlet.name + "' (" + kindName(wanted) + ")");
+                    plan.missing.push_back("'" + outlet.name + "' (" + kindName(wanted) + ")");
                 }
                 continue;
             }
-            Impl::Wrapper* const wrapper = impl.wrap(object);
+            Wrapper* const wrapper = wrap(object);
             if (!wrapper) {
-                problems.push_back("outlet '" + outlet.name + "' is a " +
-                                   object->metaObject()->className() + ", which is no " +
-                                   kindName(wanted));
+                plan.problems.push_back("outlet '" + outlet.name + "' is a " +
+                                        object->metaObject()->className() + ", which is no " +
+                                        kindName(wanted));
                 continue;
             }
             if (wrapper->kind != wanted) {
-                problems.push_back("outlet '" + outlet.name + "' is a " + kindName(wrapper->kind) +
-                                   ", not a " + kindName(wanted));
+                plan.problems.push_back("outlet '" + outlet.name + "' is a " +
+                                        kindName(wrapper->kind) + ", not a " + kindName(wanted));
                 continue;
             }
             Control* const control = wrapper->control.get();
-            writes.push_back([slot = outlet.slot, control] {
+            plan.writes.push_back([slot = outlet.slot, control] {
                 std::visit(
                     [control](auto** target) {
                         using Wanted =
@@ -580,13 +640,10 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
             });
         }
     }
-    if (!missing.empty()) {
-        problems.insert(problems.begin(),
-                        (missing.size() == 1 ? "outlet " : "outlets ") + joinList(missing) +
-                            (missing.size() == 1 ? " is missing" : " are missing"));
-    }
+}
 
-    // Actions: every control that names one sends it to the first object that offers it.
+void Nib::Impl::planActions(const std::vector<NibBindings>& bindings, Plan& plan) {
+    // Every control that names an action sends it to the first object that offers it.
     auto findHandler = [&](const std::string& name) -> ActionHandler {
         for (const NibBindings& b : bindings) {
             for (const NibBindings::ActionEntry& action : b.actions()) {
@@ -600,7 +657,7 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
     // Wrapping a control may replace parts of it (a table view gets a header of its own), so
     // an object listed here may be gone by the time its turn comes.
     QList<QPointer<QObject>> all;
-    all.append(topLevel);
+    all.append(topLevel.get());
     for (QObject* child : topLevel->findChildren<QObject*>()) {
         all.append(child);
     }
@@ -615,21 +672,25 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
         const std::string name = toStd(actionProperty.toString());
         ActionHandler handler = name.empty() ? nullptr : findHandler(name);
         if (!handler) {
-            problems.push_back("action '" + name + "' of " + describe(object) +
-                               " is offered by no object");
+            plan.problems.push_back("action '" + name + "' of " + describe(object) +
+                                    " is offered by no object");
             continue;
         }
-        Impl::Wrapper* const wrapper = impl.wrap(object);
+        Wrapper* const wrapper = wrap(object);
         if (!wrapper) {
-            problems.push_back(describe(object) + " has the action '" + name +
-                               "' but is no control");
+            plan.problems.push_back(describe(object) + " has the action '" + name +
+                                    "' but is no control");
             continue;
         }
-        wrapper->control->setAction(std::move(handler));
+        plan.writes.push_back([control = wrapper->control.get(), handler = std::move(handler)] {
+            control->setAction(handler);
+        });
     }
+}
 
+void Nib::Impl::checkMatrices(Plan& plan) const {
     // A matrix is told apart by its cells' tags: the tagged buttons inside it, no two alike.
-    for (const Impl::Wrapper& wrapper : impl.wrappers) {
+    for (const Wrapper& wrapper : wrappers) {
         if (wrapper.kind != Kind::matrix) {
             continue;
         }
@@ -642,32 +703,66 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
             }
             const int tag = cell->property("tag").toInt();
             if (std::find(tags.begin(), tags.end(), tag) != tags.end()) {
-                problems.push_back(matrixName + " has two cells tagged " + std::to_string(tag));
+                plan.problems.push_back(matrixName + " has two cells tagged " +
+                                        std::to_string(tag));
             }
             tags.push_back(tag);
         }
         if (tags.empty()) {
-            problems.push_back(matrixName + " has no tagged cells");
+            plan.problems.push_back(matrixName + " has no tagged cells");
         }
     }
+}
 
-    if (!problems.empty()) {
-        return fail(joinList(problems) + ".");
-    }
-    for (const auto& write : writes) {
+void Nib::Impl::carryOut(const Plan& plan) {
+    for (const auto& write : plan.writes) {
         write();
     }
-    Impl::Wrapper* const window = impl.wrap(topLevel);
-    impl.window = window ? static_cast<Window*>(window->control.get()) : nullptr;
+    Wrapper* const top = wrap(topLevel.get());
+    window = top ? static_cast<Window*>(top->control.get()) : nullptr;
 
     // Every control can be found by screen readers and accessibility-driven tests: one with no
     // text of its own is known by its outlet name unless the file names it otherwise.
-    for (const Impl::Wrapper& wrapper : impl.wrappers) {
+    for (const Wrapper& wrapper : wrappers) {
         auto* const widget = qobject_cast<QWidget*>(wrapper.object);
         if (widget && widget->accessibleName().isEmpty() && !namedByItsText(widget)) {
             widget->setAccessibleName(widget->objectName());
         }
     }
+}
+
+Result<std::unique_ptr<Nib>> Nib::load(const std::string& path,
+                                       const std::vector<NibObject*>& owners,
+                                       const ClassRegistry& registry) {
+    const Result<InterfaceFile> file = readInterfaceFile(path);
+    if (!file) {
+        return Failure{file.error()};
+    }
+    bool compiled = false;
+    Result<std::unique_ptr<QWidget>> widgets = buildWidgets(*file, compiled);
+    if (!widgets) {
+        return Failure{widgets.error()};
+    }
+    auto nib = std::make_unique<Nib>();
+    Impl& impl = *nib->impl_;
+    impl.path = file->path;
+    impl.topLevel = std::move(*widgets);
+    finishWidgets(impl.topLevel.get(), *file, compiled);
+    if (const Result<void> created = impl.createObjects(registry); !created) {
+        return Failure{created.error()};
+    }
+
+    // Nothing of the owners is written until the whole file has been checked, so that a failed
+    // load leaves every owner as it was.
+    const std::vector<NibBindings> bindings = impl.describeBindings(owners);
+    Plan plan;
+    impl.planOutlets(bindings, plan);
+    impl.planActions(bindings, plan);
+    impl.checkMatrices(plan);
+    if (const std::vector<std::string> faults = plan.faults(); !faults.empty()) {
+        return Failure{impl.path + ": " + joinList(faults) + "."};
+    }
+    impl.carryOut(plan);
     return nib;
 }
 
