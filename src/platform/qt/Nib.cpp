@@ -1,7 +1,5 @@
 #include "platform/Nib.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <deque>
 #include <iterator>
@@ -11,30 +9,20 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
-#include <QCryptographicHash>
-#include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QStringList>
 #include <QTableView>
 #include <QWidget>
-#include <QXmlStreamReader>
 
 #include "platform/Application.h"
-#include "platform/Bundle.h"
 #include "platform/Controls.h"
 #include "platform/Fatal.h"
-#include "platform/Image.h"
+#include "platform/qt/NibWidgets.h"
 
 namespace platform {
 
@@ -72,15 +60,6 @@ const char* kindName(Kind kind) {
 
 std::string toStd(const QString& text) {
     return text.toStdString();
-}
-
-// Qt's own messages end with a full stop; ours go on after them.
-std::string clause(const QString& message) {
-    std::string text = toStd(message.trimmed());
-    while (!text.empty() && text.back() == '.') {
-        text.pop_back();
-    }
-    return text;
 }
 
 bool hasTag(const QObject* object) {
@@ -192,89 +171,6 @@ std::string describe(const QObject* object) {
     return text;
 }
 
-// The widget or action named `name`: the top-level widget itself, any widget below it, or any
-// action of the file.
-QObject* findNamed(QWidget* topLevel, const std::string& name) {
-    if (name.empty()) {
-        return nullptr;
-    }
-    const QString qname = QString::fromStdString(name);
-    if (topLevel->objectName() == qname) {
-        return topLevel;
-    }
-    if (auto* widget = topLevel->findChild<QWidget*>(qname)) {
-        return widget;
-    }
-    return topLevel->findChild<QAction*>(qname);
-}
-
-// What the loader leaves undone, from the file itself:
-// - it translates a file's strings but not its string lists, such as a table's column titles:
-//   each list the file does not mark notr is translated in the file's context (its <class>), as
-//   its strings are;
-// - it reads a label's picture through Qt's image plugins, at one pixel per point: a picture
-//   from a scalable (SVG) file is drawn again, by the SVG library the program links, at the
-//   screen's pixel ratio (sharp on a screen scaled by 2, and there even on a system without
-//   the SVG image plugin).
-void completeFromFile(const QByteArray& contents, QWidget* topLevel, const QDir& directory) {
-    QXmlStreamReader xml(contents);
-    QByteArray context;
-    QStringList owners;  // the enclosing widgets and actions, innermost last
-    QString property;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement()) {
-            if (xml.name() == QLatin1String("widget") || xml.name() == QLatin1String("action")) {
-                owners.removeLast();
-            } else if (xml.name() == QLatin1String("property")) {
-                property.clear();
-            }
-            continue;
-        }
-        if (!xml.isStartElement()) {
-            continue;
-        }
-        const auto attributes = xml.attributes();
-        if (xml.name() == QLatin1String("class") && owners.isEmpty()) {
-            context = xml.readElementText().toUtf8();
-        } else if (xml.name() == QLatin1String("widget") || xml.name() == QLatin1String("action")) {
-            owners.append(attributes.value(QLatin1String("name")).toString());
-        } else if (xml.name() == QLatin1String("property")) {
-            property = attributes.value(QLatin1String("name")).toString();
-        } else if (xml.name() == QLatin1String("stringlist") && !owners.isEmpty() &&
-                   !property.isEmpty() &&
-                   attributes.value(QLatin1String("notr")) != QLatin1String("true")) {
-            QStringList translated;
-            while (xml.readNextStartElement()) {
-                const QByteArray comment =
-                    xml.attributes().value(QLatin1String("comment")).toUtf8();
-                const QByteArray text = xml.readElementText().toUtf8();
-                translated.append(
-                    QCoreApplication::translate(context.constData(), text.constData(),
-                                                comment.isEmpty() ? nullptr : comment.constData()));
-            }
-            if (QObject* object = findNamed(topLevel, toStd(owners.last()))) {
-                object->setProperty(property.toUtf8().constData(), translated);
-            }
-        } else if (xml.name() == QLatin1String("pixmap") && property == QLatin1String("pixmap") &&
-                   !owners.isEmpty()) {
-            const QString file = xml.readElementText();
-            auto* label = qobject_cast<QLabel*>(findNamed(topLevel, toStd(owners.last())));
-            if (label &&
-                (file.endsWith(QLatin1String(".svg")) || file.endsWith(QLatin1String(".svgz")))) {
-                const auto picture = Image::fromFile(toStd(directory.absoluteFilePath(file)));
-                if (picture) {
-                    // At the size the loader gave it, or else the picture's own.
-                    const QSize size = !label->pixmap().isNull()
-                                           ? label->pixmap().deviceIndependentSize().toSize()
-                                           : picture->icon().availableSizes().value(0);
-                    label->setPixmap(picture->icon().pixmap(size, label->devicePixelRatioF()));
-                }
-            }
-        }
-    }
-}
-
 // What the application itself answers when no object of a file offers an action: the quit
 // command, which asks the application's delegate.
 ActionHandler applicationAction(const std::string& name) {
@@ -286,54 +182,6 @@ ActionHandler applicationAction(const std::string& name) {
         };
     }
     return nullptr;
-}
-
-// The interface files the application compiled into the program, by file name.
-std::vector<CompiledInterface>& compiledInterfaces() {
-    static std::vector<CompiledInterface> compiled;
-    return compiled;
-}
-
-// The widgets of a file compiled into the program, built from its code, while the file read is
-// byte for byte the one compiled; null otherwise.
-QWidget* buildCompiled(const QString& fileName, const QByteArray& contents) {
-    const auto& compiled = compiledInterfaces();
-    const auto found = std::find_if(compiled.begin(), compiled.end(), [&](const auto& entry) {
-        return QString::fromStdString(entry.fileName) == fileName;
-    });
-    if (found == compiled.end() ||
-        QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex() !=
-            QByteArrayView(found->sha256)) {
-        return nullptr;
-    }
-    return found->build();
-}
-
-// The run-time loader (Qt UiTools, with Qt's OpenGL libraries under it) lives in a module
-// beside the program, opened the first time a file is loaded at run time: never at start-up.
-using LoadInterface = QWidget* (*)(const QByteArray* contents, const QString* directory,
-                                   QString* error);
-
-// The module's loading function; null, with `why` saying so, when it cannot be had.
-LoadInterface runTimeLoader(std::string& why) {
-    static std::string failure;
-    static const LoadInterface load = []() -> LoadInterface {
-        const QString module = QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                               QStringLiteral("/../" PLATFORM_UI_LOADER_MODULE));
-        void* const handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            const char* const error = dlerror();
-            failure = "cannot be opened (" + (error ? std::string(error) : toStd(module)) + ")";
-            return nullptr;
-        }
-        auto* const found = reinterpret_cast<LoadInterface>(dlsym(handle, "loadInterface"));
-        if (found == nullptr) {
-            failure = toStd(module) + " offers no loader";
-        }
-        return found;
-    }();
-    why = failure;
-    return load;
 }
 
 // Joins phrases as "a", "a and b", "a, b and c".
@@ -348,10 +196,25 @@ std::string joinList(const std::vector<std::string>& items) {
     return text;
 }
 
-}  // namespace
+// What loading will write once the whole file has been checked (every outlet of the owners and
+// objects, every control's action), and what the check found wrong. Making it writes nothing.
+struct Plan {
+    std::vector<std::function<void()>> writes;
+    std::vector<std::string> missing;  // required outlets that no widget fills
+    std::vector<std::string> problems;
 
-namespace {
-struct Plan;
+    // Everything wrong, as one sentence's clauses; empty when the file may be wired.
+    std::vector<std::string> faults() const {
+        std::vector<std::string> all;
+        if (!missing.empty()) {
+            all.push_back((missing.size() == 1 ? "outlet " : "outlets ") + joinList(missing) +
+                          (missing.size() == 1 ? " is missing" : " are missing"));
+        }
+        all.insert(all.end(), problems.begin(), problems.end());
+        return all;
+    }
+};
+
 }  // namespace
 
 struct Nib::Impl {
@@ -439,132 +302,6 @@ NibObject* Nib::applicationDelegate() const {
 Window* Nib::topLevelWindow() const {
     return impl_->window;
 }
-
-void Nib::registerCompiled(CompiledInterface compiled) {
-    auto& registered = compiledInterfaces();
-    std::erase_if(registered, [&](const CompiledInterface& entry) {
-        return entry.fileName == compiled.fileName;
-    });
-    registered.push_back(std::move(compiled));
-}
-
-namespace {
-
-// An interface file as read: where it is and what it holds.
-struct InterfaceFile {
-    std::string path;
-    QByteArray contents;
-    QFileInfo info;
-};
-
-// Finds the file (a relative name in the resources, never in the working directory) and reads
-// it whole.
-Result<InterfaceFile> readInterfaceFile(const std::string& name) {
-    std::string path = name;
-    const bool relative = !path.empty() && path.front() != '/';
-    const std::optional<std::string> inResources =
-        relative ? Bundle::resourceLocation(path) : std::nullopt;
-    if (inResources) {
-        path = *inResources;
-    }
-    auto fail = [&](const std::string& what) { return Failure{path + ": " + what}; };
-    if (relative && !inResources) {
-        // Never the working directory: without the resources' place there is nothing to load.
-        if (Bundle::resourcePath().empty()) {
-            return fail("cannot be found: the program's resources directory is unknown.");
-        }
-        return fail("cannot be loaded: a resource name may not lead out of the resources.");
-    }
-
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return fail("cannot be loaded before the application has started.");
-    }
-
-    QFile file(QString::fromStdString(path));
-    if (QFileInfo(file).isDir()) {
-        return fail("cannot read the file: it is a directory.");
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail("cannot read the file: " + clause(file.errorString()) + ".");
-    }
-    QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return fail("cannot read the file: " + clause(file.errorString()) + ".");
-    }
-    return InterfaceFile{path, std::move(contents), QFileInfo(file)};
-}
-
-// The file's widgets, from the code compiled from it while it reads as compiled, else through
-// the run-time loader; `compiled` says which. The loader reports broken XML only as a warning
-// on the console, so the XML is checked first, for a message that says what and where.
-Result<std::unique_ptr<QWidget>> buildWidgets(const InterfaceFile& file, bool& compiled) {
-    std::unique_ptr<QWidget> built(buildCompiled(file.info.fileName(), file.contents));
-    compiled = built != nullptr;
-    if (compiled) {
-        return built;
-    }
-    auto fail = [&](const std::string& what) { return Failure{file.path + ": " + what}; };
-    QXmlStreamReader xml(file.contents);
-    while (!xml.atEnd()) {
-        xml.readNext();
-    }
-    if (xml.hasError()) {
-        return fail("is not a valid interface file: " + clause(xml.errorString()) + " at line " +
-                    std::to_string(xml.lineNumber()) + ", column " +
-                    std::to_string(xml.columnNumber()) + ".");
-    }
-    std::string why;
-    const LoadInterface loadInterface = runTimeLoader(why);
-    if (!loadInterface) {
-        return fail("cannot be loaded: the interface loader " + why + ".");
-    }
-    const QString directory = file.info.absolutePath();
-    QString loaderError;
-    built.reset(loadInterface(&file.contents, &directory, &loaderError));
-    if (!built) {
-        const std::string reason = clause(loaderError);
-        return fail("holds no widget" + (reason.empty() ? std::string() : " (" + reason + ")") +
-                    ".");
-    }
-    return built;
-}
-
-// Finishes the widgets as every file wants them, whichever way they were built.
-void finishWidgets(QWidget* topLevel, const InterfaceFile& file, bool compiled) {
-    // Closing a window only hides it: the file's objects keep pointing to it.
-    topLevel->setAttribute(Qt::WA_DeleteOnClose, false);
-    // uic translated the compiled file's string lists itself; reading the file through again
-    // is needed there only for an SVG picture, to draw it at the screen's pixels.
-    if (!compiled || file.contents.contains("<pixmap")) {
-        completeFromFile(file.contents, topLevel, file.info.absoluteDir());
-    }
-    // User-visible text is never markup, unless the file marks a label as rich text (e.g. a
-    // link in the info panel): those texts are the file's own, never the user's.
-    for (QLabel* label : topLevel->findChildren<QLabel*>()) {
-        label->setTextFormat(label->property("richText").toBool() ? Qt::RichText : Qt::PlainText);
-    }
-}
-
-// What loading will write once the whole file has been checked (every outlet of the owners and
-// objects, every control's action), and what the check found wrong. Making it writes nothing.
-struct Plan {
-    std::vector<std::function<void()>> writes;
-    std::vector<std::string> missing;  // required outlets that no widget fills
-    std::vector<std::string> problems;
-
-    // Everything wrong, as one sentence's clauses; empty when the file may be wired.
-    std::vector<std::string> faults() const {
-        std::vector<std::string> all;
-        if (!missing.empty()) {
-            all.push_back((missing.size() == 1 ? "outlet " : "outlets ") + joinList(missing) +
-                          (missing.size() == 1 ? " is missing" : " are missing"));
-        }
-        all.insert(all.end(), problems.begin(), problems.end());
-        return all;
-    }
-};
-
-}  // namespace
 
 Result<void> Nib::Impl::createObjects(const ClassRegistry& registry) {
     QWidget* const top = topLevel.get();
