@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CompiledMainWindow.h"
 #include "MainInterface.h"
 #include "MainWindowOutlets.h"
 #include "ReminderController.h"
@@ -51,6 +52,7 @@ class LaunchedApp {
             error = "MainWindow.ui is not among the resources";
             return;
         }
+        platform::Nib::registerCompiled(compiledMainWindow());
         auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
         if (!loaded) {
             error = loaded.error();

@@ -32,8 +32,9 @@ stage() {
   timings+=("$(printf '%-28s %4d s' "$name" $((SECONDS - start)))")
 }
 
+# Warnings in the project's own code fail the build (CHIMORA_WERROR in CMakeLists.txt).
 build_and_test() {
-  cmake --preset default
+  cmake --preset default -DCHIMORA_WERROR=ON
   cmake --build --preset default -j "$jobs"
   ctest --preset default -j "$jobs"
 }
@@ -47,7 +48,7 @@ sanitized_build_and_test() {
   export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   export LSAN_OPTIONS=suppressions=$root/lsan.supp:print_suppressions=0
-  cmake --preset asan
+  cmake --preset asan -DCHIMORA_WERROR=ON
   cmake --build --preset asan -j "$jobs"
   ctest --preset asan -j "$jobs" -LE '^install$'
 }

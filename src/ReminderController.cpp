@@ -342,12 +342,15 @@ void ReminderController::deleteSelectedReminder(Control*) {
     deleteReminderIdenticalTo(reminder);
 }
 
-std::shared_ptr<Reminder> ReminderController::selectedReminder() const {
-    const int row = remindersTable->selectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+std::shared_ptr<Reminder> ReminderController::reminderAtRow(int rowIndex) const {
+    if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= reminderArray.size()) {
         return nullptr;
     }
-    return reminderArray[static_cast<std::size_t>(row)];
+    return reminderArray[static_cast<std::size_t>(rowIndex)];
+}
+
+std::shared_ptr<Reminder> ReminderController::selectedReminder() const {
+    return reminderAtRow(remindersTable->selectedRow());
 }
 
 void ReminderController::deleteReminderIdenticalTo(const std::shared_ptr<Reminder>& aReminder) {

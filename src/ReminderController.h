@@ -98,6 +98,9 @@ class ReminderController final : public platform::NibObject,
   private:
     // Refuses a user command: the beep, then the warning panel with its one "OK" button.
     static void refuse(const std::string& message);
+    // The reminder of row `rowIndex`, or null for a row the list does not have (negative, or
+    // beyond its end).
+    std::shared_ptr<Reminder> reminderAtRow(int rowIndex) const;
     // The reminder of the selected row, or null when no row of the list is selected (a row
     // beyond the list counts as none).
     std::shared_ptr<Reminder> selectedReminder() const;

@@ -170,16 +170,16 @@ void ReminderController::showTime(int hr, int min, int sec) {
 }
 
 void ReminderController::updateControls() {
-    const int row = remindersTable->selectedRow();
     if (reminderArray.empty()) {
         setListActionsEnabled(false);
         return;
     }
-    if (row < 0 || static_cast<std::size_t>(row) >= reminderArray.size()) {
+    const std::shared_ptr<Reminder> selected = selectedReminder();
+    if (selected == nullptr) {
         // Nothing selected: the editor and the commands stay as they are.
         return;
     }
-    const Reminder& reminder = *reminderArray[static_cast<std::size_t>(row)];
+    const Reminder& reminder = *selected;
 
     setListActionsEnabled(true);
     reminderMessageField->setStringValue(reminder.stringValue());

@@ -45,12 +45,12 @@ int ReminderController::numberOfRowsInTableView(platform::TableView&) {
 platform::CellValue ReminderController::objectValueForTableColumn(
     platform::TableView&, const platform::TableColumn& column, int rowIndex) {
     const ReminderColumn* which = reminderColumnOf(column);
+    const std::shared_ptr<Reminder> row = reminderAtRow(rowIndex);
     // An unknown column, or a row the table should not have asked for, shows nothing.
-    if (which == nullptr || rowIndex < 0 ||
-        static_cast<std::size_t>(rowIndex) >= reminderArray.size()) {
+    if (which == nullptr || row == nullptr) {
         return {};
     }
-    const Reminder& reminder = *reminderArray[static_cast<std::size_t>(rowIndex)];
+    const Reminder& reminder = *row;
 
     switch (*which) {
         case ReminderColumn::message:
@@ -80,11 +80,11 @@ std::string ReminderController::accessibleTextForTableColumn(platform::TableView
                                                              const platform::TableColumn& column,
                                                              int rowIndex) {
     const ReminderColumn* which = reminderColumnOf(column);
-    if (which == nullptr || rowIndex < 0 ||
-        static_cast<std::size_t>(rowIndex) >= reminderArray.size()) {
+    const std::shared_ptr<Reminder> row = reminderAtRow(rowIndex);
+    if (which == nullptr || row == nullptr) {
         return {};
     }
-    const Reminder& reminder = *reminderArray[static_cast<std::size_t>(rowIndex)];
+    const Reminder& reminder = *row;
     // An image is read as the words the editor shows for the same setting, so what is heard in
     // the list is what the editor says.
     switch (*which) {

@@ -138,13 +138,13 @@ class Application {
 };
 
 // Whether a graphical desktop can be reached: an X11 or Wayland display, or a Qt platform
-// chosen explicitly (offscreen, minimal, ...). Without one, the failure says so in one sentence
-// that the application's name begins: "needs a graphical desktop: ...".
+// chosen explicitly (offscreen, minimal, ...). Without one, the failure says so in one sentence:
+// "needs a graphical desktop: ...".
 Result<void> haveDisplay();
 
 // What the application brings to its main loop; the platform names none of it.
 struct ApplicationDescription {
-    std::string name;             // shown by the desktop and in start-up errors
+    std::string name;             // shown by the desktop and the sound server
     std::string desktopFileName;  // the desktop entry's name, without ".desktop"
     std::string mainInterfaceFile;
     std::string iconResource;  // the window icon, in the resources; empty: the toolkit's own

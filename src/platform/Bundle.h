@@ -7,8 +7,9 @@
 
 #include "platform/Result.h"
 
-// Where the program's resources are: share/chimora beside the executable's bin/ directory, in
-// the build tree and in the installed tree alike. Never the working directory.
+// Where the program's resources are: share/<program> beside the executable's bin/ directory
+// (the build names the directory), in the build tree and in the installed tree alike. Never the
+// working directory.
 
 namespace platform {
 

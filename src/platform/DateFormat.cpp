@@ -317,8 +317,9 @@ void rereadTimeZone() {
         const std::string original(tz);
         const bool colon = original.front() == ':';
         const std::string name = original.substr(colon ? 1 : 0);
-        const std::string alias =
-            (colon ? ":" : "") + (name.starts_with('/') ? "/." + name : "./" + name);
+        std::string alias = colon ? ":" : "";
+        alias += name.starts_with('/') ? "/." : "./";
+        alias += name;
         ::setenv("TZ", alias.c_str(), 1);
         ::tzset();
         ::setenv("TZ", original.c_str(), 1);

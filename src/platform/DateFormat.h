@@ -15,7 +15,7 @@ namespace platform {
 std::string formatDate(double instant, const char* format);
 
 // The text in capitals, Unicode-aware ("mär" -> "MÄR"); UTF-8 in and out. On Qt's case
-// tables (platform/qt/Text.cpp).
+// tables (platform/qt/DateFormat.cpp).
 std::string uppercase(std::string_view utf8);
 
 // "%02d": at least two digits, zero-padded; wider numbers and the sign in full.

@@ -3,8 +3,8 @@
 #include <string>
 
 // Holding off the end of the session: while the program holds something the user would lose
-// (on Chimora, reminders still pending), it asks the desktop not to log out, restart or shut
-// down without asking, and gives the reason the desktop shows to the user who ends the session.
+// (reminders still pending), it asks the desktop not to log out, restart or shut down without
+// asking, and gives the reason the desktop shows to the user who ends the session.
 //
 // The inhibition is a wish, not a lock: the desktop decides, and the user can still end the
 // session. Asking never waits for the desktop's answer; where no desktop service answers,

@@ -10,6 +10,8 @@
 
 #include "platform/Result.h"
 
+class QWidget;
+
 // Interface files: Qt Designer XML loaded at run time. A widget's objectName is the outlet it
 // fills; dynamic properties say what Designer's XML cannot:
 //   "action"            (string) on a button, slider, line edit, matrix container or QAction:
@@ -89,6 +91,15 @@ class NibObject {
 using ClassRegistry =
     std::map<std::string, std::function<std::unique_ptr<NibObject>()>, std::less<>>;
 
+// An interface file that the toolkit's interface compiler (uic) turned into code when the
+// program was built: built from that code, it needs no run-time loader. The application
+// compiles its own and registers them (Nib::registerCompiled).
+struct CompiledInterface {
+    std::string fileName;             // the file's name, without its directory: "Main.ui"
+    std::string sha256;               // the SHA-256 of the file as compiled, in lower-case hex
+    std::function<QWidget*()> build;  // a new top-level widget, with no parent
+};
+
 // A loaded interface file: its widgets, the control wrappers and the objects it created.
 // Everything lives as long as this object does.
 class Nib {
@@ -106,6 +117,12 @@ class Nib {
     static Result<std::unique_ptr<Nib>> load(const std::string& path,
                                              const std::vector<NibObject*>& owners,
                                              const ClassRegistry& registry);
+
+    // From now on, a file of `compiled`'s name that reads byte for byte as the one compiled is
+    // built from its code rather than read; a file edited since is loaded as it now reads. The
+    // rest of loading (outlets, actions, checks) is the same either way. A later registration
+    // of the same name replaces an earlier one.
+    static void registerCompiled(CompiledInterface compiled);
 
     // An object this file created, by class name; null when there is none.
     NibObject* object(std::string_view className) const;

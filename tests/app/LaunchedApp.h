@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CompiledMainWindow.h"
 #include "InfoController.h"
 #include "MainInterface.h"
 #include "MainWindowOutlets.h"
@@ -76,6 +77,8 @@ class LaunchedApp {
                           << platform::Bundle::resourcePath();
             return;
         }
+        // As the program does: the window built from the code compiled from the file.
+        platform::Nib::registerCompiled(compiledMainWindow());
         auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
         if (!loaded) {
             ADD_FAILURE() << "MainWindow.ui did not load: " << loaded.error();

@@ -33,6 +33,7 @@ TEST(MainWindowFile, LoadsWithEveryOutletAndBothControllers) {
     testing_support::ManualEnvironment env;
     const auto path = platform::Bundle::pathForResource("MainWindow.ui");
     ASSERT_TRUE(path.has_value());
+    platform::Nib::registerCompiled(compiledMainWindow());
     const auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
     ASSERT_TRUE(loaded) << loaded.error();
     const std::unique_ptr<platform::Nib>& nib = *loaded;
@@ -93,6 +94,7 @@ TEST(MainWindowFile, IsBuiltFromCompiledCodeUnlessTheFileWasEdited) {
             dynamic_cast<ReminderController*>(nib.object("ReminderController"));
         return controller ? controller->outlets().mainWindow : nullptr;
     };
+    platform::Nib::registerCompiled(compiledMainWindow());
     {
         const auto nib = platform::Nib::load(*path, {}, mainInterfaceClasses());
         ASSERT_TRUE(nib) << nib.error();

@@ -124,6 +124,7 @@ TEST(WallClockChange, ARenamedZoneFileMovesTheClockAndATimeOfDayForReal) {
     env.environment.setClockChangeSource(platform::makeClockChangeWatch());
     const auto path = platform::Bundle::pathForResource("MainWindow.ui");
     ASSERT_TRUE(path);
+    platform::Nib::registerCompiled(compiledMainWindow());
     auto loaded = platform::Nib::load(*path, {}, mainInterfaceClasses());
     ASSERT_TRUE(loaded) << loaded.error();
     auto* controller = dynamic_cast<ReminderController*>((*loaded)->object("ReminderController"));

@@ -2,6 +2,7 @@
 // German under a German desktop, and keyboard mnemonics that never collide in a window, in
 // English or in any language shipped.
 #include <clocale>
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -372,7 +373,7 @@ TEST(ScreenReader, EveryImageCellOfARowIsReadAsTheEditorsWords) {
         app_test::Editor editor;
         bool expire;
         // In English, column by column.
-        std::vector<std::string> english;
+        std::array<const char*, 5> english;
     };
     const Row rows[] = {
         {"pending repeating delay, beep, panel",

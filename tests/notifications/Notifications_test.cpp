@@ -25,7 +25,7 @@
 #include "Reminder.h"
 #include "app/LaunchedApp.h"
 #include "platform/qt/DBusNotifier.h"
-#include "platform/qt/QtPanels.h"
+#include "platform/qt/QtPanelPresenter.h"
 
 namespace {
 

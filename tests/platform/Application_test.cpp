@@ -2,6 +2,8 @@
 // check for a display before anything of the toolkit starts.
 #include "platform/Application.h"
 
+#include <errno.h>
+
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -422,9 +424,10 @@ TEST(ApplicationMainTest, WithoutADisplayItSaysSoAndStopsBeforeStartingTheToolki
     const std::string printed = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(printed,
-              "Chimora needs a graphical desktop: no display was found (neither DISPLAY nor "
-              "WAYLAND_DISPLAY is set).\n");
+    // One line, after the name this process was started by, as everything it says on stderr.
+    EXPECT_EQ(printed, std::string(program_invocation_short_name) +
+                           ": needs a graphical desktop: no display was found (neither DISPLAY "
+                           "nor WAYLAND_DISPLAY is set).\n");
 }
 
 }  // namespace

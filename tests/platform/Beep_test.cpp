@@ -1,6 +1,6 @@
 // The beep leaves the program as real sound: each case beeps in a child process whose ALSA
 // default device is ALSA's `file` plugin, and looks at the samples written to the file.
-#include "platform/qt/QtBeep.h"
+#include "platform/qt/CanberraBeeper.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAbstractButton>
 #include <QAction>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -298,6 +300,70 @@ TEST_F(NibTest, UserActionsReachTheFirstObjectThatOffersThem) {
     EXPECT_EQ(log_.calls[2].second, owner.modeMatrix);
     EXPECT_EQ(log_.calls[3].first, "helper help:");
     EXPECT_NE(log_.calls[3].second, nullptr);
+}
+
+// A file the program compiled is built by its code while it reads byte for byte as compiled,
+// and wired as any file is; the same name with other contents is read from the file, and a
+// later registration of the name replaces the earlier one.
+TEST_F(NibTest, ACompiledFileIsBuiltFromItsCodeOnlyWhileItReadsAsCompiled) {
+    const std::string contents = R"(<ui version="4.0"><widget class="QWidget" name="panel">
+ <widget class="QPushButton" name="addButton">
+  <property name="action" stdset="0"><string>add:</string></property>
+ </widget>
+</widget></ui>)";
+    int built = 0;
+    const auto build = [&built]() -> QWidget* {
+        ++built;
+        auto* const panel = new QWidget;
+        panel->setObjectName("panel");
+        panel->setProperty("fromCode", true);
+        auto* const button = new QPushButton(panel);
+        button->setObjectName("addButton");
+        button->setProperty("action", "add:");
+        return panel;
+    };
+    const QByteArray sha256 =
+        QCryptographicHash::hash(QByteArray::fromStdString(contents), QCryptographicHash::Sha256)
+            .toHex();
+    Nib::registerCompiled({"Compiled.ui", sha256.toStdString(), build});
+
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string contents;
+        bool fromCode;
+    };
+    const Case cases[] = {
+        {"as compiled", "Compiled.ui", contents, true},
+        {"edited since", "Compiled.ui", contents + "\n", false},
+        {"another name", "Other.ui", contents, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Button* addButton = nullptr;
+        int added = 0;
+        ScriptedObject owner([&](NibBindings& b) {
+            b.outlet("addButton", addButton).action("add:", [&](Control*) { ++added; });
+        });
+        const int builtBefore = built;
+        const auto nib = Nib::load(write(c.file, c.contents), {&owner}, {});
+        ASSERT_TRUE(nib) << nib.error();
+        ASSERT_NE(addButton, nullptr);
+        EXPECT_EQ(built - builtBefore, c.fromCode ? 1 : 0);
+        EXPECT_EQ((*nib)->topLevelWindow()->widget()->property("fromCode").isValid(), c.fromCode);
+        qobject_cast<QAbstractButton*>(addButton->object())->click();
+        EXPECT_EQ(added, 1);
+    }
+
+    int replacementBuilt = 0;
+    Nib::registerCompiled({"Compiled.ui", sha256.toStdString(), [&] {
+                               ++replacementBuilt;
+                               return build();
+                           }});
+    ScriptedObject owner([](NibBindings& b) { b.action("add:", [](Control*) {}); });
+    const auto nib = Nib::load(write("Compiled.ui", contents), {&owner}, {});
+    ASSERT_TRUE(nib) << nib.error();
+    EXPECT_EQ(replacementBuilt, 1);
 }
 
 TEST_F(NibTest, TheQuitCommandAsksTheApplicationWhenNoObjectOffersIt) {

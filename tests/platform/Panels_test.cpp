@@ -1,6 +1,6 @@
 // Alert panels as real QMessageBoxes: the text exactly as given, the three answers, and what
 // Escape and the close button do.
-#include "platform/qt/QtPanels.h"
+#include "platform/qt/QtPanelPresenter.h"
 
 #include <functional>
 #include <string>

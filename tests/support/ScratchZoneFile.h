@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace testing_support {
 
@@ -17,18 +19,10 @@ namespace testing_support {
 // time-zone setting does with /etc/localtime. The machine's own zone is never touched.
 class ScratchZoneFile {
   public:
-    explicit ScratchZoneFile(const std::string& zone) {
+    explicit ScratchZoneFile(const std::string& zone) : path_(directory_.path + "/localtime") {
         if (const char* old = std::getenv("TZ")) {
             previous_ = old;
         }
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/chimora-zone-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a scratch directory for a zone file");
-        }
-        directory_ = pattern;
-        path_ = directory_ + "/localtime";
         link(zone, path_);
         ::setenv("TZ", (":" + path_).c_str(), 1);
         ::tzset();
@@ -40,9 +34,6 @@ class ScratchZoneFile {
             ::unsetenv("TZ");
         }
         ::tzset();
-        ::unlink(path_.c_str());
-        ::unlink((path_ + ".new").c_str());
-        ::rmdir(directory_.c_str());
     }
     ScratchZoneFile(const ScratchZoneFile&) = delete;
     ScratchZoneFile& operator=(const ScratchZoneFile&) = delete;
@@ -60,15 +51,41 @@ class ScratchZoneFile {
     const std::string& path() const { return path_; }
 
   private:
+    // The scratch directory, removed with all it holds however the guard ends: also when
+    // making the zone file fails, where no destructor of the guard runs.
+    struct Directory {
+        Directory() {
+            const char* tmp = std::getenv("TMPDIR");
+            path =
+                std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/chimora-zone-XXXXXX";
+            if (::mkdtemp(path.data()) == nullptr) {
+                throw std::runtime_error("cannot make a scratch directory for a zone file");
+            }
+        }
+        ~Directory() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        Directory(const Directory&) = delete;
+        Directory& operator=(const Directory&) = delete;
+        std::string path;
+    };
+
+    // A link to a zone that is not installed would not fail: the C library would read it as
+    // UTC, and the test would run in another zone than it names.
     static void link(const std::string& zone, const std::string& at) {
-        if (::symlink(("/usr/share/zoneinfo/" + zone).c_str(), at.c_str()) != 0) {
+        const std::string target = "/usr/share/zoneinfo/" + zone;
+        if (::access(target.c_str(), R_OK) != 0) {
+            throw std::runtime_error("the zone " + zone + " is not installed (" + target + ")");
+        }
+        if (::symlink(target.c_str(), at.c_str()) != 0) {
             throw std::runtime_error("cannot link " + at + " to the zone " + zone);
         }
     }
 
-    std::optional<std::string> previous_;
-    std::string directory_;
+    Directory directory_;
     std::string path_;
+    std::optional<std::string> previous_;
 };
 
 }  // namespace testing_support

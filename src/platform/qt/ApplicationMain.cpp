@@ -3,7 +3,6 @@
 // not link the real sound and panels.
 #include "platform/Application.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -14,16 +13,17 @@
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Environment.h"
+#include "platform/Fatal.h"
 #include "platform/Image.h"
 #include "platform/Nib.h"
+#include "platform/qt/CanberraBeeper.h"
 #include "platform/qt/ClockChangeWatch.h"
 #include "platform/qt/DBusNotifier.h"
 #include "platform/qt/DisplayConnection.h"
 #include "platform/qt/FormatNamedStyle.h"
 #include "platform/qt/LastWords.h"
 #include "platform/qt/PortalLogoutInhibitor.h"
-#include "platform/qt/QtBeep.h"
-#include "platform/qt/QtPanels.h"
+#include "platform/qt/QtPanelPresenter.h"
 #include "platform/qt/SignalEnd.h"
 #include "platform/qt/TimerFdWakeUp.h"
 #include "platform/qt/Translations.h"
@@ -31,18 +31,10 @@
 
 namespace platform {
 
-namespace {
-
-void report(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-}
-
-}  // namespace
-
 int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
     // Without a display QApplication would abort with a core dump; say why in plain words.
     if (const Result<void> display = haveDisplay(); !display) {
-        report(description.name + " " + display.error());
+        warn(display.error());
         return 1;
     }
 
@@ -105,17 +97,17 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     environment.setClockChangeSource(makeClockChangeWatch());
 
     const std::string& mainFile = description.mainInterfaceFile;
-    const std::string cannotStart = description.name + " cannot start: ";
+    const std::string cannotStart = "cannot start: ";
     const Result<std::unique_ptr<Nib>> loaded = Nib::load(mainFile, {}, description.classes);
     if (!loaded) {
-        report(cannotStart + loaded.error());
+        warn(cannotStart + loaded.error());
         return 1;
     }
     const std::unique_ptr<Nib>& nib = *loaded;
     auto* const delegate = dynamic_cast<ApplicationDelegate*>(nib->applicationDelegate());
     if (!delegate) {
-        report(cannotStart + Bundle::resourcePath() + "/" + mainFile +
-               ": names no application delegate among the objects it creates.");
+        warn(cannotStart + Bundle::resourcePath() + "/" + mainFile +
+             ": names no application delegate among the objects it creates.");
         return 1;
     }
 

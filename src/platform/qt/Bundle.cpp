@@ -21,7 +21,8 @@ std::string& resourcePathOverride() {
     return path;
 }
 
-// share/chimora beside the executable's bin/: <exe dir>/../share/chimora, normalised.
+// The resources' directory beside the executable's bin/ (<exe dir>/../share/<program>, as the
+// build lays it out), normalised.
 std::string resourcePathBesideExecutable() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -30,7 +31,7 @@ std::string resourcePathBesideExecutable() {
         // is better than looking in the working directory.
         return {};
     }
-    const fs::path dir = (exe.parent_path() / ".." / CHIMORA_RESOURCE_SUBDIR).lexically_normal();
+    const fs::path dir = (exe.parent_path() / ".." / PLATFORM_RESOURCE_SUBDIR).lexically_normal();
     std::string result = dir.string();
     while (result.size() > 1 && result.back() == '/') {
         result.pop_back();

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -15,13 +14,14 @@
 #include <QSocketNotifier>
 
 #include "platform/DateFormat.h"
+#include "platform/Fatal.h"
 
 namespace platform {
 
 namespace {
 
 void warn(const std::string& what, int error) {
-    std::fprintf(stderr, "chimora: %s: %s\n", what.c_str(), std::strerror(error));
+    platform::warn(what + ": " + std::strerror(error));
 }
 
 void warnClockUnwatched(int error) {

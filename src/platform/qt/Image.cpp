@@ -2,7 +2,6 @@
 #include "platform/Image.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -25,6 +24,7 @@
 #include <QSvgRenderer>
 
 #include "platform/Bundle.h"
+#include "platform/Fatal.h"
 #include "platform/TiffDecoder.h"
 
 namespace platform {
@@ -43,9 +43,9 @@ std::map<std::string, std::shared_ptr<const Image>, std::less<>>& namedImages() 
 void reportUnreadable(const QString& what, const QString& why) {
     static std::set<QString> reported;
     if (reported.insert(what).second) {
-        std::fprintf(stderr, "chimora: the image %s cannot be shown: %s\n",
-                     what.toLocal8Bit().constData(), why.toLocal8Bit().constData());
-        std::fflush(stderr);
+        const QByteArray line =
+            QStringLiteral("the image %1 cannot be shown: %2").arg(what, why).toLocal8Bit();
+        warn(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
     }
 }
 
@@ -87,7 +87,7 @@ class SvgIconEngine final : public QIconEngine {
         return natural.isEmpty() ? QList<QSize>() : QList<QSize>{natural};
     }
 
-    QString key() const override { return QStringLiteral("ChimoraSvgIconEngine"); }
+    QString key() const override { return QStringLiteral("SvgPictureIconEngine"); }
     QIconEngine* clone() const override { return new SvgIconEngine(renderer_); }
     bool isNull() override { return !renderer_->isValid(); }
 

@@ -1,7 +1,5 @@
 #include "platform/Nib.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <deque>
 #include <iterator>
@@ -11,31 +9,19 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
-#include <QCryptographicHash>
-#include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QStringList>
 #include <QTableView>
 #include <QWidget>
-#include <QXmlStreamReader>
 
 #include "platform/Application.h"
-#include "platform/Bundle.h"
 #include "platform/Controls.h"
 #include "platform/Fatal.h"
-#include "platform/Image.h"
-#include "ui_MainWindow.h"
+#include "platform/qt/NibWidgets.h"
 
 namespace platform {
 
@@ -73,15 +59,6 @@ const char* kindName(Kind kind) {
 
 std::string toStd(const QString& text) {
     return text.toStdString();
-}
-
-// Qt's own messages end with a full stop; ours go on after them.
-std::string clause(const QString& message) {
-    std::string text = toStd(message.trimmed());
-    while (!text.empty() && text.back() == '.') {
-        text.pop_back();
-    }
-    return text;
 }
 
 bool hasTag(const QObject* object) {
@@ -182,89 +159,6 @@ std::string describe(const QObject* object) {
     return text;
 }
 
-// The widget or action named `name`: the top-level widget itself, any widget below it, or any
-// action of the file.
-QObject* findNamed(QWidget* topLevel, const std::string& name) {
-    if (name.empty()) {
-        return nullptr;
-    }
-    const QString qname = QString::fromStdString(name);
-    if (topLevel->objectName() == qname) {
-        return topLevel;
-    }
-    if (auto* widget = topLevel->findChild<QWidget*>(qname)) {
-        return widget;
-    }
-    return topLevel->findChild<QAction*>(qname);
-}
-
-// What the loader leaves undone, from the file itself:
-// - it translates a file's strings but not its string lists, such as a table's column titles:
-//   each list the file does not mark notr is translated in the file's context (its <class>), as
-//   its strings are;
-// - it reads a label's picture through Qt's image plugins, at one pixel per point: a picture
-//   from a scalable (SVG) file is drawn again, by the SVG library the program links, at the
-//   screen's pixel ratio (sharp on a screen scaled by 2, and there even on a system without
-//   the SVG image plugin).
-void completeFromFile(const QByteArray& contents, QWidget* topLevel, const QDir& directory) {
-    QXmlStreamReader xml(contents);
-    QByteArray context;
-    QStringList owners;  // the enclosing widgets and actions, innermost last
-    QString property;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement()) {
-            if (xml.name() == QLatin1String("widget") || xml.name() == QLatin1String("action")) {
-                owners.removeLast();
-            } else if (xml.name() == QLatin1String("property")) {
-                property.clear();
-            }
-            continue;
-        }
-        if (!xml.isStartElement()) {
-            continue;
-        }
-        const auto attributes = xml.attributes();
-        if (xml.name() == QLatin1String("class") && owners.isEmpty()) {
-            context = xml.readElementText().toUtf8();
-        } else if (xml.name() == QLatin1String("widget") || xml.name() == QLatin1String("action")) {
-            owners.append(attributes.value(QLatin1String("name")).toString());
-        } else if (xml.name() == QLatin1String("property")) {
-            property = attributes.value(QLatin1String("name")).toString();
-        } else if (xml.name() == QLatin1String("stringlist") && !owners.isEmpty() &&
-                   !property.isEmpty() &&
-                   attributes.value(QLatin1String("notr")) != QLatin1String("true")) {
-            QStringList translated;
-            while (xml.readNextStartElement()) {
-                const QByteArray comment =
-                    xml.attributes().value(QLatin1String("comment")).toUtf8();
-                const QByteArray text = xml.readElementText().toUtf8();
-                translated.append(
-                    QCoreApplication::translate(context.constData(), text.constData(),
-                                                comment.isEmpty() ? nullptr : comment.constData()));
-            }
-            if (QObject* object = findNamed(topLevel, toStd(owners.last()))) {
-                object->setProperty(property.toUtf8().constData(), translated);
-            }
-        } else if (xml.name() == QLatin1String("pixmap") && property == QLatin1String("pixmap") &&
-                   !owners.isEmpty()) {
-            const QString file = xml.readElementText();
-            auto* label = qobject_cast<QLabel*>(findNamed(topLevel, toStd(owners.last())));
-            if (label &&
-                (file.endsWith(QLatin1String(".svg")) || file.endsWith(QLatin1String(".svgz")))) {
-                const auto picture = Image::fromFile(toStd(directory.absoluteFilePath(file)));
-                if (picture) {
-                    // At the size the loader gave it, or else the picture's own.
-                    const QSize size = !label->pixmap().isNull()
-                                           ? label->pixmap().deviceIndependentSize().toSize()
-                                           : picture->icon().availableSizes().value(0);
-                    label->setPixmap(picture->icon().pixmap(size, label->devicePixelRatioF()));
-                }
-            }
-        }
-    }
-}
-
 // What the application itself answers when no object of a file offers an action: the quit
 // command, which asks the application's delegate.
 ActionHandler applicationAction(const std::string& name) {
@@ -278,48 +172,6 @@ ActionHandler applicationAction(const std::string& name) {
     return nullptr;
 }
 
-// The main interface file as it was when the program was built, compiled by uic: built from
-// code, it needs no run-time loader. Used only while the file read is byte for byte the one
-// compiled, so an edited file is still loaded as it now is; null otherwise.
-QWidget* buildCompiled(const QString& fileName, const QByteArray& contents) {
-    if (fileName != u"MainWindow.ui" ||
-        QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex() !=
-            QByteArrayView(CHIMORA_MAIN_WINDOW_SHA256)) {
-        return nullptr;
-    }
-    auto* const window = new QMainWindow;
-    Ui_mainWindow().setupUi(window);
-    return window;
-}
-
-// The run-time loader (Qt UiTools, with Qt's OpenGL libraries under it) lives in a module
-// beside the program, opened the first time a file is loaded at run time: never at start-up.
-using LoadInterface = QWidget* (*)(const QByteArray* contents, const QString* directory,
-                                   QString* error);
-
-// The module's loading function; null, with `why` saying so, when it cannot be had.
-LoadInterface runTimeLoader(std::string& why) {
-    static std::string failure;
-    static const LoadInterface load = []() -> LoadInterface {
-        const QString module =
-            QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                            QStringLiteral("/../" CHIMORA_MODULE_SUBDIR "/chimora_uiloader.so"));
-        void* const handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            const char* const error = dlerror();
-            failure = "cannot be opened (" + (error ? std::string(error) : toStd(module)) + ")";
-            return nullptr;
-        }
-        auto* const found = reinterpret_cast<LoadInterface>(dlsym(handle, "chimoraLoadInterface"));
-        if (found == nullptr) {
-            failure = toStd(module) + " offers no loader";
-        }
-        return found;
-    }();
-    why = failure;
-    return load;
-}
-
 // Joins phrases as "a", "a and b", "a, b and c".
 std::string joinList(const std::vector<std::string>& items) {
     std::string text;
@@ -331,6 +183,25 @@ std::string joinList(const std::vector<std::string>& items) {
     }
     return text;
 }
+
+// What loading will write once the whole file has been checked (every outlet of the owners and
+// objects, every control's action), and what the check found wrong. Making it writes nothing.
+struct Plan {
+    std::vector<std::function<void()>> writes;
+    std::vector<std::string> missing;  // required outlets that no widget fills
+    std::vector<std::string> problems;
+
+    // Everything wrong, as one sentence's clauses; empty when the file may be wired.
+    std::vector<std::string> faults() const {
+        std::vector<std::string> all;
+        if (!missing.empty()) {
+            all.push_back((missing.size() == 1 ? "outlet " : "outlets ") + joinList(missing) +
+                          (missing.size() == 1 ? " is missing" : " are missing"));
+        }
+        all.insert(all.end(), problems.begin(), problems.end());
+        return all;
+    }
+};
 
 }  // namespace
 
@@ -366,6 +237,17 @@ struct Nib::Impl {
         wrappers.push_back({object, *kind, makeWrapper(object, *kind)});
         return &wrappers.back();
     }
+    // The object the file created of class `className`; null when there is none.
+    NibObject* objectNamed(std::string_view className) const;
+
+    // The steps of loading, in order. Creating the objects and checking the file write nothing
+    // of the owners; carrying out the plan does, and only once nothing was found wrong.
+    Result<void> createObjects(const ClassRegistry& registry);
+    std::vector<NibBindings> describeBindings(const std::vector<NibObject*>& owners);
+    void planOutlets(const std::vector<NibBindings>& bindings, Plan& plan);
+    void planActions(const std::vector<NibBindings>& bindings, Plan& plan);
+    void checkMatrices(Plan& plan) const;
+    void carryOut(const Plan& plan);
 };
 
 Nib::Nib() : impl_(std::make_unique<Impl>()) {}
@@ -388,13 +270,17 @@ Nib::~Nib() {
     impl_->topLevel.reset();
 }
 
-NibObject* Nib::object(std::string_view className) const {
-    for (const auto& [name, object] : impl_->objects) {
+NibObject* Nib::Impl::objectNamed(std::string_view className) const {
+    for (const auto& [name, object] : objects) {
         if (name == className) {
             return object.get();
         }
     }
     return nullptr;
+}
+
+NibObject* Nib::object(std::string_view className) const {
+    return impl_->objectNamed(className);
 }
 
 NibObject* Nib::applicationDelegate() const {
@@ -405,147 +291,70 @@ Window* Nib::topLevelWindow() const {
     return impl_->window;
 }
 
-Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
-                                       const std::vector<NibObject*>& owners,
-                                       const ClassRegistry& registry) {
-    std::string path = pathIn;
-    const bool relative = !path.empty() && path.front() != '/';
-    const std::optional<std::string> inResources =
-        relative ? Bundle::resourceLocation(path) : std::nullopt;
-    if (inResources) {
-        path = *inResources;
-    }
-    auto fail = [&](const std::string& what) { return Failure{path + ": " + what}; };
-    if (relative && !inResources) {
-        // Never the working directory: without the resources' place there is nothing to load.
-        if (Bundle::resourcePath().empty()) {
-            return fail("cannot be found: the program's resources directory is unknown.");
-        }
-        return fail("cannot be loaded: a resource name may not lead out of the resources.");
-    }
-
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return fail("cannot be loaded before the application has started.");
-    }
-
-    QFile file(QString::fromStdString(path));
-    if (QFileInfo(file).isDir()) {
-        return fail("cannot read the file: it is a directory.");
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail("cannot read the file: " + clause(file.errorString()) + ".");
-    }
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return fail("cannot read the file: " + clause(file.errorString()) + ".");
-    }
-
-    auto nib = std::make_unique<Nib>();
-    Impl& impl = *nib->impl_;
-    impl.path = path;
-    impl.topLevel.reset(buildCompiled(QFileInfo(file).fileName(), contents));
-    const bool compiled = impl.topLevel != nullptr;
-    if (!compiled) {
-        // The loader reports broken XML only as a warning on the console; check it first so
-        // that the message says what and where.
-        QXmlStreamReader xml(contents);
-        while (!xml.atEnd()) {
-            xml.readNext();
-        }
-        if (xml.hasError()) {
-            return fail("is not a valid interface file: " + clause(xml.errorString()) +
-                        " at line " + std::to_string(xml.lineNumber()) + ", column " +
-                        std::to_string(xml.columnNumber()) + ".");
-        }
-        std::string why;
-        const LoadInterface loadInterface = runTimeLoader(why);
-        if (!loadInterface) {
-            return fail("cannot be loaded: the interface loader " + why + ".");
-        }
-        const QString directory = QFileInfo(file).absolutePath();
-        QString loaderError;
-        impl.topLevel.reset(loadInterface(&contents, &directory, &loaderError));
-        if (!impl.topLevel) {
-            const std::string reason = clause(loaderError);
-            return fail("holds no widget" + (reason.empty() ? std::string() : " (" + reason + ")") +
-                        ".");
-        }
-    }
-    QWidget* const topLevel = impl.topLevel.get();
-    // Closing a window only hides it: the file's objects keep pointing to it.
-    topLevel->setAttribute(Qt::WA_DeleteOnClose, false);
-    // uic translated the compiled file's string lists itself; reading the file through again
-    // is needed there only for an SVG picture, to draw it at the screen's pixels.
-    if (!compiled || contents.contains("<pixmap")) {
-        completeFromFile(contents, topLevel, QFileInfo(file).absoluteDir());
-    }
-
-    // User-visible text is never markup, unless the file marks a label as rich text (e.g. a
-    // link in the info panel): those texts are the file's own, never the user's.
-    for (QLabel* label : topLevel->findChildren<QLabel*>()) {
-        label->setTextFormat(label->property("richText").toBool() ? Qt::RichText : Qt::PlainText);
-    }
-
-    // The objects the file creates.
-    for (const QString& qclass : topLevel->property("nibObjects").toStringList()) {
+Result<void> Nib::Impl::createObjects(const ClassRegistry& registry) {
+    QWidget* const top = topLevel.get();
+    for (const QString& qclass : top->property("nibObjects").toStringList()) {
         const std::string className = toStd(qclass);
         const auto factory = registry.find(className);
         std::unique_ptr<NibObject> object = factory != registry.end() ? factory->second() : nullptr;
         if (!object) {
-            return fail("the class '" + className + "' that the file creates is unknown.");
+            return Failure{path + ": the class '" + className +
+                           "' that the file creates is unknown."};
         }
-        impl.objects.emplace_back(className, std::move(object));
+        objects.emplace_back(className, std::move(object));
     }
-    const QVariant delegateName = topLevel->property("applicationDelegate");
+    const QVariant delegateName = top->property("applicationDelegate");
     if (delegateName.isValid()) {
-        impl.delegate = nib->object(toStd(delegateName.toString()));
-        if (!impl.delegate) {
-            return fail("the application delegate '" + toStd(delegateName.toString()) +
-                        "' is not among the objects the file creates.");
+        const std::string name = toStd(delegateName.toString());
+        delegate = objectNamed(name);
+        if (!delegate) {
+            return Failure{path + ": the application delegate '" + name +
+                           "' is not among the objects the file creates."};
         }
     }
+    return {};
+}
 
-    // Everything the file wires: its owners first, then the objects it created, in order.
+std::vector<NibBindings> Nib::Impl::describeBindings(const std::vector<NibObject*>& owners) {
+    // Its owners first, then the objects it created, in order.
     std::vector<NibObject*> wired;
     std::copy_if(owners.begin(), owners.end(), std::back_inserter(wired),
                  [](NibObject* owner) { return owner != nullptr; });
-    for (const auto& entry : impl.objects) {
+    for (const auto& entry : objects) {
         wired.push_back(entry.second.get());
     }
     std::vector<NibBindings> bindings(wired.size());
     for (std::size_t i = 0; i < wired.size(); ++i) {
         wired[i]->describeBindings(bindings[i]);
     }
+    return bindings;
+}
 
-    // Outlets. Nothing is written until the whole file has been checked, so that a failed load
-    // leaves every owner as it was.
-    std::vector<std::function<void()>> writes;
-    std::vector<std::string> missing;
-    std::vector<std::string> problems;
+void Nib::Impl::planOutlets(const std::vector<NibBindings>& bindings, Plan& plan) {
     for (const NibBindings& b : bindings) {
         for (const NibBindings::OutletEntry& outlet : b.outlets()) {
             const Kind wanted = static_cast<Kind>(outlet.slot.index());
-            QObject* const object = findNamed(topLevel, outlet.name);
+            QObject* const object = findNamed(topLevel.get(), outlet.name);
             if (!object) {
                 if (outlet.need == NibBindings::Need::required) {
-                    missing.push_back("'" + outlet.name + "' (" + kindName(wanted) + ")");
+                    plan.missing.push_back("'" + outlet.name + "' (" + kindName(wanted) + ")");
                 }
                 continue;
             }
-            Impl::Wrapper* const wrapper = impl.wrap(object);
+            Wrapper* const wrapper = wrap(object);
             if (!wrapper) {
-                problems.push_back("outlet '" + outlet.name + "' is a " +
-                                   object->metaObject()->className() + ", which is no " +
-                                   kindName(wanted));
+                plan.problems.push_back("outlet '" + outlet.name + "' is a " +
+                                        object->metaObject()->className() + ", which is no " +
+                                        kindName(wanted));
                 continue;
             }
             if (wrapper->kind != wanted) {
-                problems.push_back("outlet '" + outlet.name + "' is a " + kindName(wrapper->kind) +
-                                   ", not a " + kindName(wanted));
+                plan.problems.push_back("outlet '" + outlet.name + "' is a " +
+                                        kindName(wrapper->kind) + ", not a " + kindName(wanted));
                 continue;
             }
             Control* const control = wrapper->control.get();
-            writes.push_back([slot = outlet.slot, control] {
+            plan.writes.push_back([slot = outlet.slot, control] {
                 std::visit(
                     [control](auto** target) {
                         using Wanted =
@@ -556,13 +365,10 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
             });
         }
     }
-    if (!missing.empty()) {
-        problems.insert(problems.begin(),
-                        (missing.size() == 1 ? "outlet " : "outlets ") + joinList(missing) +
-                            (missing.size() == 1 ? " is missing" : " are missing"));
-    }
+}
 
-    // Actions: every control that names one sends it to the first object that offers it.
+void Nib::Impl::planActions(const std::vector<NibBindings>& bindings, Plan& plan) {
+    // Every control that names an action sends it to the first object that offers it.
     auto findHandler = [&](const std::string& name) -> ActionHandler {
         for (const NibBindings& b : bindings) {
             for (const NibBindings::ActionEntry& action : b.actions()) {
@@ -576,7 +382,7 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
     // Wrapping a control may replace parts of it (a table view gets a header of its own), so
     // an object listed here may be gone by the time its turn comes.
     QList<QPointer<QObject>> all;
-    all.append(topLevel);
+    all.append(topLevel.get());
     for (QObject* child : topLevel->findChildren<QObject*>()) {
         all.append(child);
     }
@@ -591,21 +397,25 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
         const std::string name = toStd(actionProperty.toString());
         ActionHandler handler = name.empty() ? nullptr : findHandler(name);
         if (!handler) {
-            problems.push_back("action '" + name + "' of " + describe(object) +
-                               " is offered by no object");
+            plan.problems.push_back("action '" + name + "' of " + describe(object) +
+                                    " is offered by no object");
             continue;
         }
-        Impl::Wrapper* const wrapper = impl.wrap(object);
+        Wrapper* const wrapper = wrap(object);
         if (!wrapper) {
-            problems.push_back(describe(object) + " has the action '" + name +
-                               "' but is no control");
+            plan.problems.push_back(describe(object) + " has the action '" + name +
+                                    "' but is no control");
             continue;
         }
-        wrapper->control->setAction(std::move(handler));
+        plan.writes.push_back([control = wrapper->control.get(), handler = std::move(handler)] {
+            control->setAction(handler);
+        });
     }
+}
 
+void Nib::Impl::checkMatrices(Plan& plan) const {
     // A matrix is told apart by its cells' tags: the tagged buttons inside it, no two alike.
-    for (const Impl::Wrapper& wrapper : impl.wrappers) {
+    for (const Wrapper& wrapper : wrappers) {
         if (wrapper.kind != Kind::matrix) {
             continue;
         }
@@ -618,24 +428,58 @@ Result<std::unique_ptr<Nib>> Nib::load(const std::string& pathIn,
             }
             const int tag = cell->property("tag").toInt();
             if (std::find(tags.begin(), tags.end(), tag) != tags.end()) {
-                problems.push_back(matrixName + " has two cells tagged " + std::to_string(tag));
+                plan.problems.push_back(matrixName + " has two cells tagged " +
+                                        std::to_string(tag));
             }
             tags.push_back(tag);
         }
         if (tags.empty()) {
-            problems.push_back(matrixName + " has no tagged cells");
+            plan.problems.push_back(matrixName + " has no tagged cells");
         }
     }
+}
 
-    if (!problems.empty()) {
-        return fail(joinList(problems) + ".");
-    }
-    for (const auto& write : writes) {
+void Nib::Impl::carryOut(const Plan& plan) {
+    for (const auto& write : plan.writes) {
         write();
     }
-    Impl::Wrapper* const window = impl.wrap(topLevel);
-    impl.window = window ? static_cast<Window*>(window->control.get()) : nullptr;
+    Wrapper* const top = wrap(topLevel.get());
+    window = top ? static_cast<Window*>(top->control.get()) : nullptr;
+}
+}
 
+Result<std::unique_ptr<Nib>> Nib::load(const std::string& path,
+                                       const std::vector<NibObject*>& owners,
+                                       const ClassRegistry& registry) {
+    const Result<InterfaceFile> file = readInterfaceFile(path);
+    if (!file) {
+        return Failure{file.error()};
+    }
+    bool compiled = false;
+    Result<std::unique_ptr<QWidget>> widgets = buildWidgets(*file, compiled);
+    if (!widgets) {
+        return Failure{widgets.error()};
+    }
+    auto nib = std::make_unique<Nib>();
+    Impl& impl = *nib->impl_;
+    impl.path = file->path;
+    impl.topLevel = std::move(*widgets);
+    finishWidgets(impl.topLevel.get(), *file, compiled);
+    if (const Result<void> created = impl.createObjects(registry); !created) {
+        return Failure{created.error()};
+    }
+
+    // Nothing of the owners is written until the whole file has been checked, so that a failed
+    // load leaves every owner as it was.
+    const std::vector<NibBindings> bindings = impl.describeBindings(owners);
+    Plan plan;
+    impl.planOutlets(bindings, plan);
+    impl.planActions(bindings, plan);
+    impl.checkMatrices(plan);
+    if (const std::vector<std::string> faults = plan.faults(); !faults.empty()) {
+        return Failure{impl.path + ": " + joinList(faults) + "."};
+    }
+    impl.carryOut(plan);
     return nib;
 }
 

@@ -9,7 +9,8 @@ class QTranslator;
 
 // Loads the program's translations and Qt's own (the standard buttons, the text fields' menu)
 // for the user's language, and takes them out again when it goes. Both come in the same
-// language, so a window never mixes two.
+// language, so a window never mixes two. The program's are the files <catalogue>_<language>.qm
+// in the resources' translations directory, the catalogue's name given by the build.
 
 namespace platform {
 

@@ -11,8 +11,9 @@
 
 // Builds the widgets that the interface file `contents` describes, its relative paths taken
 // from `directory`; null with `error` set (possibly empty) when it holds no widget.
-extern "C" __attribute__((visibility("default"))) QWidget* chimoraLoadInterface(
-    const QByteArray* contents, const QString* directory, QString* error) {
+extern "C" __attribute__((visibility("default"))) QWidget* loadInterface(const QByteArray* contents,
+                                                                         const QString* directory,
+                                                                         QString* error) {
     // The files use only Qt's own widgets. The loader would load every Designer plugin it
     // finds in the library paths' designer/ folders as it is made (one of them brings in all
     // of Qt Quick): hide those paths from it while it is made.

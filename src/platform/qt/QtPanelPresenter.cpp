@@ -1,4 +1,4 @@
-#include "platform/qt/QtPanels.h"
+#include "platform/qt/QtPanelPresenter.h"
 
 #include <algorithm>
 #include <vector>
@@ -97,7 +97,7 @@ void showInFull(QMessageBox& box, const QString& message, const QRect& available
         return;
     }
     auto* const view = new QPlainTextEdit(&box);
-    view->setObjectName(QStringLiteral("chimora_panel_message"));
+    view->setObjectName(QStringLiteral("panel_message"));
     view->setAccessibleName(QCoreApplication::translate("Panels", "Message"));
     view->setReadOnly(true);
     view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -1,4 +1,4 @@
-#include "platform/qt/QtBeep.h"
+#include "platform/qt/CanberraBeeper.h"
 
 #include <dlfcn.h>
 
@@ -84,8 +84,14 @@ ca_context* CanberraBeeper::context() {
         if (library->create(&created) != CA_SUCCESS) {
             return nullptr;
         }
-        library->changeProps(created, CA_PROP_APPLICATION_NAME, "Chimora", CA_PROP_APPLICATION_ID,
-                             "chimora", nullptr);
+        // The sound server is told who plays: the name and the desktop entry that the program's
+        // main loop gave the toolkit.
+        const QByteArray name = QCoreApplication::applicationName().toUtf8();
+        const QByteArray id = QGuiApplication::desktopFileName().toUtf8();
+        library->changeProps(created, CA_PROP_APPLICATION_NAME, name.constData(), nullptr);
+        if (!id.isEmpty()) {
+            library->changeProps(created, CA_PROP_APPLICATION_ID, id.constData(), nullptr);
+        }
         context_ = created;
     }
     return context_;

@@ -1,7 +1,7 @@
-// Text operations that need Unicode's own tables, which the platform takes from Qt.
-#include <QString>
-
+// What DateFormat.h needs of Unicode's own tables, which the platform takes from Qt.
 #include "platform/DateFormat.h"
+
+#include <QString>
 
 namespace platform {
 
