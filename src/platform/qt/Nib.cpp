@@ -446,7 +446,6 @@ void Nib::Impl::carryOut(const Plan& plan) {
     Wrapper* const top = wrap(topLevel.get());
     window = top ? static_cast<Window*>(top->control.get()) : nullptr;
 }
-}
 
 Result<std::unique_ptr<Nib>> Nib::load(const std::string& path,
                                        const std::vector<NibObject*>& owners,
