@@ -21,5 +21,5 @@ class InfoController final : public platform::NibObject {
 
   private:
     // Filled only by loading "InfoPanel.nib"; never cleared.
-    platform::Window* infoPanel = nullptr;
+    platform::Window* infoPanel_ = nullptr;
 };

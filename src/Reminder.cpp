@@ -54,32 +54,32 @@ std::optional<TimeOfDayPlace> placeTimeOfDay(int hr, int min, int sec, double no
 }  // namespace
 
 Reminder::~Reminder() {
-    if (timer) {
-        timer->invalidate();
+    if (timer_) {
+        timer_->invalidate();
     }
 }
 
 Reminder& Reminder::setReminder(int hr, int min, int sec, platform::Timer::Action action,
                                 const ReminderSettings& settings, const std::string& aString) {
-    repeats = settings.repeats;
-    relative = settings.relative;
+    repeats_ = settings.repeats;
+    relative_ = settings.relative;
     shouldEmitSound_ = settings.sound;
     shouldShowAlertPanel_ = settings.alertPanel;
     setStringValue(aString);
 
     // The old timer never fires again. Whoever is running its action still holds it through
     // the run loop, so letting go of it here is safe even from inside that action.
-    if (timer) {
-        timer->invalidate();
-        timer.reset();
+    if (timer_) {
+        timer_->invalidate();
+        timer_.reset();
     }
 
     std::optional<double> timeInterval;
     namedReading_.reset();
-    if (!relative) {
-        hours = hr;
-        minutes = min;
-        seconds = sec;
+    if (!relative_) {
+        hours_ = hr;
+        minutes_ = min;
+        seconds_ = sec;
         // Due at the very instant the clock turns to the time of day: the fraction of the
         // second now counts, so it is neither early nor up to a second late.
         const double now = platform::now();
@@ -93,8 +93,8 @@ Reminder& Reminder::setReminder(int hr, int min, int sec, platform::Timer::Actio
     // A time of day that names no instant schedules nothing: the reminder reads as expired
     // rather than falling due at a meaningless moment.
     if (timeInterval) {
-        timer = platform::Timer::scheduledTimerWithTimeInterval(
-            *timeInterval, std::move(action), std::any(weak_from_this()), repeats);
+        timer_ = platform::Timer::scheduledTimerWithTimeInterval(
+            *timeInterval, std::move(action), std::any(weak_from_this()), repeats_);
     }
     return *this;
 }
@@ -102,34 +102,34 @@ Reminder& Reminder::setReminder(int hr, int min, int sec, platform::Timer::Actio
 void Reminder::followWallClock() {
     // A repeating time of day (which the editor never makes) counts its period in elapsed
     // time, as a delay does.
-    if (relative || repeats || !namedReading_ || !getValid()) {
+    if (relative_ || repeats_ || !namedReading_ || !getValid()) {
         return;
     }
     // Where the reading cannot be placed any more, the reminder keeps the instant it had.
     if (const std::optional<double> instant = platform::instantOfClockReading(*namedReading_)) {
-        timer->setFireDate(*instant);
+        timer_->setFireDate(*instant);
     }
 }
 
 void Reminder::cancelReminder() {
-    if (timer) {
-        timer->invalidate();
+    if (timer_) {
+        timer_->invalidate();
     }
 }
 
 bool Reminder::getValid() const {
-    return timer && timer->isValid();
+    return timer_ && timer_->isValid();
 }
 
 void Reminder::remainingTime(int& hr, int& min, int& sec) const {
     double timeInterval = 0.0;
-    if (timer && timer->isValid()) {
-        timeInterval = timer->timeIntervalSinceNow();
+    if (timer_ && timer_->isValid()) {
+        timeInterval = timer_->timeIntervalSinceNow();
     }
-    if (!relative) {
-        hr = hours;
-        min = minutes;
-        sec = seconds;
+    if (!relative_) {
+        hr = hours_;
+        min = minutes_;
+        sec = seconds_;
         return;
     }
     if (timeInterval > 0) {
@@ -157,7 +157,7 @@ void Reminder::convertSecondsToTime(int totalSeconds, int& hrs, int& mins, int& 
     secs = totalSeconds % 60;
 }
 
-std::shared_ptr<Reminder> Reminder::fromTimer(const platform::Timer& timer) {
-    const auto* reminder = std::any_cast<std::weak_ptr<Reminder>>(&timer.userInfo());
+std::shared_ptr<Reminder> Reminder::fromTimer(const platform::Timer& source) {
+    const auto* reminder = std::any_cast<std::weak_ptr<Reminder>>(&source.userInfo());
     return reminder ? reminder->lock() : nullptr;
 }

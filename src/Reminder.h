@@ -67,15 +67,15 @@ class Reminder : public std::enable_shared_from_this<Reminder> {
     // whole seconds left until it next fires, or 0, 0, 0 when none are left or it cannot fire.
     void remainingTime(int& hr, int& min, int& sec) const;
 
-    const std::string& stringValue() const { return reminderString; }
-    void setStringValue(const std::string& aString) { reminderString = aString; }
+    const std::string& stringValue() const { return reminderString_; }
+    void setStringValue(const std::string& aString) { reminderString_ = aString; }
 
-    bool getRelative() const { return relative; }
-    bool getRepeats() const { return repeats; }
+    bool getRelative() const { return relative_; }
+    bool getRepeats() const { return repeats_; }
     bool shouldEmitSound() const { return shouldEmitSound_; }
     bool shouldShowAlertPanel() const { return shouldShowAlertPanel_; }
-    void setRelative(bool relativeValue) { relative = relativeValue; }
-    void setRepeats(bool repeatsValue) { repeats = repeatsValue; }
+    void setRelative(bool relativeValue) { relative_ = relativeValue; }
+    void setRepeats(bool repeatsValue) { repeats_ = repeatsValue; }
 
     // hr * 3600 + min * 60 + sec, wrapping around in 32 bits as signed arithmetic on the
     // machine does, for values outside the editor's ranges.
@@ -84,18 +84,18 @@ class Reminder : public std::enable_shared_from_this<Reminder> {
     static void convertSecondsToTime(int totalSeconds, int& hrs, int& mins, int& secs);
 
     // The reminder a timer of this class carries, or null when it is gone.
-    static std::shared_ptr<Reminder> fromTimer(const platform::Timer& timer);
+    static std::shared_ptr<Reminder> fromTimer(const platform::Timer& source);
 
   private:
-    int hours = 0;
-    int minutes = 0;
-    bool relative = false;
-    std::string reminderString;
-    bool repeats = false;
-    int seconds = 0;
+    int hours_ = 0;
+    int minutes_ = 0;
+    bool relative_ = false;
+    std::string reminderString_;
+    bool repeats_ = false;
+    int seconds_ = 0;
     bool shouldEmitSound_ = false;
     bool shouldShowAlertPanel_ = false;
-    std::shared_ptr<platform::Timer> timer;
+    std::shared_ptr<platform::Timer> timer_;
     // The date and time on the local clock face that a time of day falls due at, as it was
     // worked out when the reminder was set.
     std::optional<platform::ClockReading> namedReading_;

@@ -74,7 +74,7 @@ void ReminderController::describeBindings(NibBindings& bindings) {
 // ---- Start and end --------------------------------------------------------------------------
 
 void ReminderController::applicationDidFinishLaunching() {
-    reminderArray.clear();
+    reminders_.clear();
 
     remindersTable->setDataSource(this);
     remindersTable->setAction([this](Control*) { updateControls(); });
@@ -130,7 +130,7 @@ void ReminderController::applicationDidFinishLaunching() {
 }
 
 bool ReminderController::applicationShouldTerminateAsksUser(platform::Application&) {
-    return !reminderArray.empty();
+    return !reminders_.empty();
 }
 
 bool ReminderController::applicationShouldTerminate(platform::Application& sender) {
@@ -178,7 +178,7 @@ void ReminderController::pendingRemindersMayHaveChanged() {
 void ReminderController::announcePendingReminders() {
     pendingCountDue_ = false;
     const auto pending = static_cast<int>(std::count_if(
-        reminderArray.begin(), reminderArray.end(),
+        reminders_.begin(), reminders_.end(),
         [](const std::shared_ptr<Reminder>& reminder) { return reminder->getValid(); }));
     if (pending == announcedPending_) {
         return;
@@ -248,11 +248,11 @@ bool ReminderController::addReminder(Control*, int rowIndex) {
 
     // Callers never pass a row beyond the end; one that did would append.
     int row = rowIndex;
-    if (rowIndex >= 0 && static_cast<std::size_t>(rowIndex) <= reminderArray.size()) {
-        reminderArray.insert(reminderArray.begin() + rowIndex, std::move(reminder));
+    if (rowIndex >= 0 && static_cast<std::size_t>(rowIndex) <= reminders_.size()) {
+        reminders_.insert(reminders_.begin() + rowIndex, std::move(reminder));
     } else {
-        reminderArray.push_back(std::move(reminder));
-        row = static_cast<int>(reminderArray.size()) - 1;
+        reminders_.push_back(std::move(reminder));
+        row = static_cast<int>(reminders_.size()) - 1;
     }
     // The table learns of the new row before it is selected: a table selects only rows it
     // knows, and an appended row is new to it.
@@ -306,10 +306,10 @@ void ReminderController::deleteSelectedReminder(Control*) {
 }
 
 std::shared_ptr<Reminder> ReminderController::reminderAtRow(int rowIndex) const {
-    if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= reminderArray.size()) {
+    if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= reminders_.size()) {
         return nullptr;
     }
-    return reminderArray[static_cast<std::size_t>(rowIndex)];
+    return reminders_[static_cast<std::size_t>(rowIndex)];
 }
 
 std::shared_ptr<Reminder> ReminderController::selectedReminder() const {
@@ -323,11 +323,11 @@ void ReminderController::deleteReminderIdenticalTo(const std::shared_ptr<Reminde
     keep->cancelReminder();
     pendingRemindersMayHaveChanged();
 
-    const auto found = std::find(reminderArray.begin(), reminderArray.end(), keep);
-    if (found != reminderArray.end()) {
-        reminderArray.erase(found);
+    const auto found = std::find(reminders_.begin(), reminders_.end(), keep);
+    if (found != reminders_.end()) {
+        reminders_.erase(found);
         // The selection follows the row that was selected: one up, or the first row.
-        if (selected < 0 || reminderArray.empty()) {
+        if (selected < 0 || reminders_.empty()) {
             remindersTable->selectRow(-1, false);
         } else {
             remindersTable->selectRow(std::max(selected - 1, 0), false);
@@ -376,7 +376,7 @@ void ReminderController::reminderDue(platform::Timer& sender) {
 }
 
 void ReminderController::wallClockChanged() {
-    for (const std::shared_ptr<Reminder>& reminder : reminderArray) {
+    for (const std::shared_ptr<Reminder>& reminder : reminders_) {
         reminder->followWallClock();
     }
     // The clock shows the new time (or the new zone's) now, not at the next tick.

@@ -86,7 +86,7 @@ class ReminderController final : public platform::NibObject,
     void showWindow(platform::Control* sender);
 
     // The reminders, in table order: element N is row N.
-    const std::vector<std::shared_ptr<Reminder>>& reminders() const { return reminderArray; }
+    const std::vector<std::shared_ptr<Reminder>>& reminders() const { return reminders_; }
     // The window's controls, as the interface file's loader filled them.
     const MainWindowOutlets& outlets() const { return *this; }
 
@@ -123,5 +123,5 @@ class ReminderController final : public platform::NibObject,
     int announcedPending_ = 0;
 
     // Empty until launch; then the list lives, and is never replaced, until the process ends.
-    std::vector<std::shared_ptr<Reminder>> reminderArray;
+    std::vector<std::shared_ptr<Reminder>> reminders_;
 };

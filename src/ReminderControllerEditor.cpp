@@ -135,7 +135,7 @@ void ReminderController::showTime(int hr, int min, int sec) {
 }
 
 void ReminderController::updateControls() {
-    if (reminderArray.empty()) {
+    if (reminders_.empty()) {
         setListActionsEnabled(false);
         return;
     }

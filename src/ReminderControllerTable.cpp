@@ -39,7 +39,7 @@ std::string cellTitle(const platform::Matrix* matrix, bool flag) {
 }  // namespace
 
 int ReminderController::numberOfRowsInTableView(platform::TableView&) {
-    return static_cast<int>(reminderArray.size());
+    return static_cast<int>(reminders_.size());
 }
 
 platform::CellValue ReminderController::objectValueForTableColumn(
