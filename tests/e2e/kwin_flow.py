@@ -205,6 +205,9 @@ def main(exe, out):
     """Runs every case, each with a program of its own in the one KWin session; answers
     whether all passed."""
     kwin = KWin(out)
+    for name in os.listdir(out):  # no screenshot of an earlier run is taken for this one's
+        if name.startswith("kwin-") and name.endswith(".png"):
+            os.unlink(os.path.join(out, name))
     print("KWin %d; mako stands in for Plasma's notification server" % kwin.version())
     failed = []
     only = os.environ.get("CHIMORA_E2E_CASES", "").split(",")
