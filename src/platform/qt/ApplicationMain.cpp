@@ -55,6 +55,7 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     std::optional<DisplayConnectionWatch> displayWatch(std::in_place, description.name, argc, argv);
     QApplication qtApplication(argc, argv);
     displayWatch.reset();
+    const XConnectionWatch xConnectionWatch;
     signalEnd.listen();
     // On Wayland with Qt 6.4, the compositor's title bars where it offers them, so that Qt
     // loads no GPU stack to decide on its own (WaylandTitleBars.h).
