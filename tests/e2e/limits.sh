@@ -87,7 +87,7 @@ run_limited() {
 
 # Too few open files: refused at once, in one line.
 for files in 8 12 16 24 31; do
-  (ulimit -n "$files" && exec "$exe") >"$work/out" 2>&1
+  (ulimit -n "$files" && exec timeout -s KILL 60 "$exe") >"$work/out" 2>&1
   status=$?
   expected="Chimora cannot start: it may have only $files files open at once (ulimit -n), and needs 32."
   if [ "$status" = 1 ] && [ "$(cat "$work/out")" = "$expected" ]; then
