@@ -4,7 +4,6 @@
 #include <optional>
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -31,7 +30,7 @@ namespace platform {
 // CreateMonitor): when the desktop asks whether the session may end (the "query end" state),
 // it acknowledges at once (QueryEndResponse) and, while it still holds the inhibition, calls
 // `sessionEndQueried` from the event loop, to ask the user as for any request to quit.
-class PortalLogoutInhibitor final : public QObject, protected QDBusContext, public LogoutInhibitor {
+class PortalLogoutInhibitor final : public QObject, public LogoutInhibitor {
     Q_OBJECT
 
   public:
@@ -53,7 +52,6 @@ class PortalLogoutInhibitor final : public QObject, protected QDBusContext, publ
 
     QDBusConnection* bus_ = nullptr;  // null until reached, and in a session without a bus
     bool reachingBus_ = false;
-    QString portal_;  // the unique bus name of the portal that answered
     const std::function<void()> sessionEndQueried_;
     std::optional<QString> wantedReason_;  // none: the session may end freely
     QString heldRequest_;                  // the portal's request object; empty: none held
