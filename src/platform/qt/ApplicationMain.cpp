@@ -53,6 +53,7 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     if (platformChosen) {
         restorePlatformChoice();
     }
+    const XConnectionWatch xConnectionWatch;
     signalEnd.listen();
     // On Wayland with Qt 6.4, the compositor's title bars where it offers them, so that Qt
     // loads no GPU stack to decide on its own (WaylandTitleBars.h).

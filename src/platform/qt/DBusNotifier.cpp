@@ -56,7 +56,7 @@ DBusNotifier::DBusNotifier(QString appId) : appId_(std::move(appId)) {}
 
 void DBusNotifier::listen(QDBusConnection& bus) {
     bus_ = &bus;
-    // The service's signals go to every client; their sender and ids tell ours apart.
+    // The service's signals go to every client; ids tell ours apart.
     bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                 SLOT(actionInvoked(uint, QString)));
     bus.connect(QString(), kPath, kInterface, QStringLiteral("ActivationToken"), this,
@@ -154,7 +154,6 @@ void DBusNotifier::send(Handle handle, const QString& title, const QString& body
                     return;
                 }
                 it->second.serverId = reply.value();
-                it->second.server = reply.reply().service();
             });
 }
 
@@ -178,9 +177,8 @@ void DBusNotifier::close(uint serverId) {
 }
 
 bool DBusNotifier::isOurs(uint serverId) const {
-    const QString sender = calledFromDBus() ? message().service() : QString();
     for (const auto& [handle, posted] : posted_) {
-        if (posted.serverId == serverId && posted.server == sender) {
+        if (posted.serverId == serverId) {
             return true;
         }
     }
@@ -247,9 +245,6 @@ void DBusNotifier::actionInvoked(uint id, const QString& actionKey) {
 
 void DBusNotifier::notificationClosed(uint id, uint) {
     // Dismissed by the user or expired: nothing is left to withdraw.
-    if (!isOurs(id)) {
-        return;
-    }
     for (auto it = posted_.begin(); it != posted_.end(); ++it) {
         if (it->second.serverId == id) {
             posted_.erase(it);

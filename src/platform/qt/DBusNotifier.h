@@ -3,7 +3,6 @@
 #include <map>
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QObject>
 #include <QString>
 
@@ -28,7 +27,7 @@ namespace platform {
 // Activating the notification (its default action) brings the open modal panel, or else the
 // program's first visible window, to the front; on Wayland the activation token the server
 // hands over lets the compositor accept that.
-class DBusNotifier final : public QObject, protected QDBusContext, public Notifier {
+class DBusNotifier final : public QObject, public Notifier {
     Q_OBJECT
 
   public:
@@ -47,7 +46,6 @@ class DBusNotifier final : public QObject, protected QDBusContext, public Notifi
   private:
     struct Posted {
         uint serverId = 0;  // 0 until the server has answered
-        QString server;     // the unique bus name of the server that answered
         bool withdrawn = false;
     };
 
@@ -56,8 +54,7 @@ class DBusNotifier final : public QObject, protected QDBusContext, public Notifi
     void post(Handle handle, const QString& title, const std::string& text);
     void send(Handle handle, const QString& title, const QString& body);
     void close(uint serverId);
-    // Whether the signal being delivered, about `serverId`, is about a notification of ours and
-    // comes from the server that posted it.
+    // Whether `serverId` is the server's id of a notification of ours.
     bool isOurs(uint serverId) const;
 
     QDBusConnection* bus_ = nullptr;  // null until reached, and in a session without a bus

@@ -1,14 +1,20 @@
 #include "platform/qt/LastWords.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
 
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
@@ -45,8 +51,10 @@ void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
         cannotGoOn("cannot start a thread" + text.mid(threadFailed.size()).toStdString() + ".");
     }
     // xcb's error 3 (XCB_CONN_CLOSED_MEM_INSUFFICIENT): the connection is fine, memory is not.
+    // "The X11 connection broke: Out of memory (code 3)" (Qt 6.4); "... (error 3). Did the X11
+    // server die?" (later).
     static const QRegularExpression brokenForMemory(
-        QStringLiteral("^The X11 connection broke \\(error 3\\)"));
+        QStringLiteral("^The X11 connection broke.*\\((code|error) 3\\)"));
     // The window's image, shared with the X server, cannot be mapped: the window cannot be
     // drawn, and Qt goes on to paint with no paint engine and crashes.
     static const QRegularExpression imageForMemory(
@@ -103,6 +111,74 @@ void installLastWords(const std::string& applicationName) {
             dlsym(RTLD_DEFAULT, "g_log_set_default_handler"))) {
         glibHandler = setDefault(onGLibMessage, nullptr);
     }
+}
+
+struct XConnectionWatch::Thread {
+    using HasError = int (*)(void*);
+    HasError hasError;
+    void* connection;
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stop = false;
+    pthread_t thread{};
+
+    void run() {
+        std::unique_lock lock(mutex);
+        int error = 0;
+        while (!stopped.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop; })) {
+            if ((error = hasError(connection)) != 0) {
+                break;
+            }
+        }
+        // The toolkit says so and ends on its next pass, if its main thread still runs.
+        if (error == 0 ||
+            stopped.wait_for(lock, std::chrono::seconds(3), [this] { return stop; })) {
+            return;
+        }
+        cannotGoOn(error == 3 ? "out of memory." : "the connection to the X server broke.");
+    }
+};
+
+XConnectionWatch::XConnectionWatch() {
+    auto* const x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // libxcb came with Qt's X11 plugin; it is looked up there rather than linked.
+    void* const xcb = x11 ? dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD) : nullptr;
+    if (!xcb) {
+        return;
+    }
+    auto watch = std::make_unique<Thread>();
+    watch->hasError = reinterpret_cast<Thread::HasError>(dlsym(xcb, "xcb_connection_has_error"));
+    watch->connection = x11->connection();
+    if (!watch->hasError || !watch->connection) {
+        return;
+    }
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    // A small stack: the watch must not be what address space runs out for.
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    const int started = pthread_create(
+        &watch->thread, &attributes,
+        [](void* data) -> void* {
+            static_cast<Thread*>(data)->run();
+            return nullptr;
+        },
+        watch.get());
+    pthread_attr_destroy(&attributes);
+    if (started == 0) {
+        thread_ = std::move(watch);
+    }
+}
+
+XConnectionWatch::~XConnectionWatch() {
+    if (!thread_) {
+        return;
+    }
+    {
+        const std::lock_guard lock(thread_->mutex);
+        thread_->stop = true;
+    }
+    thread_->stopped.notify_one();
+    pthread_join(thread_->thread, nullptr);
 }
 
 void cannotGoOn(const std::string& why) {

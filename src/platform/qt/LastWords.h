@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -17,6 +18,23 @@ namespace platform {
 // program (`ulimit -n`) is raised as far as its hard limit allows, or else said in one line,
 // "<name> cannot start: ...", with exit status 1.
 void installLastWords(const std::string& applicationName);
+
+// Made once the toolkit is connected to an X server, and gone before the toolkit: watches the
+// connection from a thread of its own. A connection that breaks while the main thread waits for
+// a reply (xcb, short of memory, can drop the reply it was reading and leave the waiting thread
+// polling for ever) ends the program as the toolkit would have on its next pass: one line and
+// status 1.
+class XConnectionWatch {
+  public:
+    XConnectionWatch();
+    ~XConnectionWatch();
+    XConnectionWatch(const XConnectionWatch&) = delete;
+    XConnectionWatch& operator=(const XConnectionWatch&) = delete;
+
+  private:
+    struct Thread;
+    std::unique_ptr<Thread> thread_;
+};
 
 // Ends the process now: "<name> cannot go on: <why>" on stderr, and exit status 1.
 [[noreturn]] void cannotGoOn(const std::string& why);

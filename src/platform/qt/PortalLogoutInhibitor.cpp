@@ -96,7 +96,6 @@ void PortalLogoutInhibitor::update() {
                     close(heldRequest_);
                 }
                 heldRequest_ = reply.value().path();
-                portal_ = reply.reply().service();
                 heldReason_ = reason;
                 update();
             });
@@ -115,27 +114,17 @@ void PortalLogoutInhibitor::followSessionState() {
         return;
     }
     following_ = true;
-    // Its sender tells the portal's signal from others (SessionBus.h).
+    // By path and interface, not by the portal's name (SessionBus.h): only the portal sends it.
     bus_->connect(QString(), kPath, kInhibit, QStringLiteral("StateChanged"), this,
                   SLOT(stateChanged(QDBusObjectPath, QVariantMap)));
     // Its answer comes as a Request's Response; the monitor's session needs nothing of it:
     // StateChanged names the session it is about. A portal without monitors just refuses.
     QDBusMessage monitor = inhibitCall(QStringLiteral("CreateMonitor"));
     monitor << QString() << QVariantMap{};
-    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(monitor), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                if (!call->isError() && portal_.isEmpty()) {
-                    portal_ = call->reply().service();
-                }
-            });
+    bus_->asyncCall(monitor);
 }
 
 void PortalLogoutInhibitor::stateChanged(const QDBusObjectPath& session, const QVariantMap& state) {
-    if (!calledFromDBus() || message().service() != portal_) {
-        return;
-    }
     if (state.value(QStringLiteral("session-state")).toUInt() != kQueryEnd) {
         return;
     }

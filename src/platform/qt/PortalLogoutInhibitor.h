@@ -4,7 +4,6 @@
 #include <optional>
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -32,7 +31,7 @@ namespace platform {
 // it acknowledges at once (QueryEndResponse) and, while it still holds the inhibition, calls
 // `sessionEndQueried` from the event loop, where the application decides whether the session
 // may end while the inhibition holds it (InhibitedSessionEnd in Application.h).
-class PortalLogoutInhibitor final : public QObject, protected QDBusContext, public LogoutInhibitor {
+class PortalLogoutInhibitor final : public QObject, public LogoutInhibitor {
     Q_OBJECT
 
   public:
@@ -54,7 +53,6 @@ class PortalLogoutInhibitor final : public QObject, protected QDBusContext, publ
 
     QDBusConnection* bus_ = nullptr;  // null until reached, and in a session without a bus
     bool reachingBus_ = false;
-    QString portal_;  // the unique bus name of the portal that answered
     const std::function<void()> sessionEndQueried_;
     std::optional<QString> wantedReason_;  // none: the session may end freely
     QString heldRequest_;                  // the portal's request object; empty: none held

@@ -18,9 +18,10 @@ namespace platform {
 // gone by then. Made from the main thread only.
 //
 // Once connected, nothing here waits on the bus either: calls are asynchronous, and signals
-// are subscribed to by path and interface alone (subscribing by service name makes QtDBus ask
-// the bus for the name's owner and wait for the answer); the receiver tells the service's
-// signals from others by their sender, the unique name that answered its calls.
+// are subscribed to by path and interface alone: subscribing by service name makes QtDBus ask
+// the bus for the name's owner and wait for the answer. Those signals are the service's own, as
+// its path and interface are; what they are about (a notification's id) tells the receiver's
+// from others'.
 void reachSessionBus(QObject* context, std::function<void(QDBusConnection* bus)> ready);
 
 }  // namespace platform
