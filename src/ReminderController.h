@@ -117,8 +117,8 @@ class ReminderController final : public platform::NibObject,
     // Hours, minutes, seconds.
     std::array<TimePair, 3> timePairs() const;
     // The field's number to its slider, the field showing it in two digits; or, when the field
-    // does not take its text, the field showing its slider's value again. False when refused.
-    static bool takeFieldValue(const TimePair& pair);
+    // does not take its text, the field showing its slider's value again (refused).
+    static void takeFieldValue(const TimePair& pair);
     // Enables or disables the Replace, Cancel and Delete buttons and menu items together.
     void setListActionsEnabled(bool enabled);
     // Shows a reminder's time in the three fields and sliders.

@@ -127,16 +127,15 @@ void ReminderController::takeIntValueFrom(Control* sender) {
     }
 }
 
-bool ReminderController::takeFieldValue(const TimePair& pair) {
+void ReminderController::takeFieldValue(const TimePair& pair) {
     // A number the field does not take, or text that is no number at all, is refused.
     if (const std::optional<int> value = pair.acceptedValue()) {
         pair.slider->setIntValue(*value);
         pair.field->setStringValue(platform::formatTwoDigits(*value));
-        return true;
+        return;
     }
     // Refused: the field shows the last accepted value, its slider's, again.
     pair.field->setStringValue(platform::formatTwoDigits(pair.slider->intValue()));
-    return false;
 }
 
 void ReminderController::textDidEndEditing(const platform::Notification& notification) {

@@ -361,6 +361,10 @@ TEST_F(TableViewTest, AScreenReaderReadsTheHeadersOfAnEmptyTable) {
         EXPECT_EQ(first->text(QAccessible::Name), QString());
         const QList<QAccessibleInterface*> header =
             first->tableCellInterface()->columnHeaderCells();
+        // Registered as the bridge registers what it hands on: the cache then owns them.
+        for (QAccessibleInterface* cell : header) {
+            QAccessible::uniqueId(cell);
+        }
         headers.append(header.isEmpty() ? QStringLiteral("(no header)")
                                         : header.front()->text(QAccessible::Name));
     }
