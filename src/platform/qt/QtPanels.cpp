@@ -25,8 +25,6 @@
 #include <qpa/qplatformwindow.h>
 #endif
 
-#include "platform/qt/WaylandTitleBars.h"
-
 namespace platform {
 
 namespace {
@@ -211,22 +209,6 @@ int QtPanelPresenter::runAlertPanel(const AlertPanel& panel) {
         // Runs once the box is on screen, inside its modal loop. The panel alone asks to be
         // brought to the front, once: its owner asking as well would be announced by the
         // desktop as a second message ("is ready") beside the reminder's own notification.
-        // GNOME gives a panel the focus as it opens over another program, but leaves its owner
-        // under that program. Once the panel has the focus, the program may activate the
-        // owner: GNOME then raises it with its modal panel kept above and focused.
-        if (wayland && owner && desktopIsGnome()) {
-            auto* const raiseOwner = new QObject(box);
-            QObject::connect(qApp, &QGuiApplication::focusWindowChanged, raiseOwner,
-                             [box, owner, raiseOwner](QWindow* focused) {
-                                 if (focused == nullptr || focused != box->windowHandle()) {
-                                     return;
-                                 }
-                                 delete raiseOwner;  // once
-                                 if (owner->isVisible() && !owner->isMinimized()) {
-                                     owner->activateWindow();
-                                 }
-                             });
-        }
         QTimer::singleShot(0, box, [box, wayland] {
             if (box->isActiveWindow()) {
                 return;  // the desktop gave it the focus as it opened

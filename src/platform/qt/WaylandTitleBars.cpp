@@ -64,11 +64,6 @@ std::string_view preferredPlatform(const std::function<std::string_view(std::str
     return "xcb;wayland";
 }
 
-bool desktopIsGnome() {
-    const char* const desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    return desktop != nullptr && namesDesktop(desktop, "GNOME");
-}
-
 bool choosePlatformForDesktop() {
     const auto value = [](std::string_view name) -> std::string_view {
         const char* const set = std::getenv(std::string(name).c_str());

@@ -69,9 +69,6 @@ inline constexpr std::string_view kUsersPlatformChoices[] = {
 std::string_view preferredPlatform(const std::function<std::string_view(std::string_view)>& value,
                                    const QVersionNumber& qtVersion);
 
-// The session's desktop (XDG_CURRENT_DESKTOP) is GNOME.
-bool desktopIsGnome();
-
 // Applies preferredPlatform to the process before the QApplication is made (by setting
 // QT_QPA_PLATFORM). Returns whether it chose one; the caller removes the variable again once
 // Qt has read it (restorePlatformChoice), so that nothing the program starts inherits it.
