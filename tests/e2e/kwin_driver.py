@@ -112,14 +112,26 @@ class KWin:
         self.input(("key", code))
 
     def screenshot(self, name):
-        """Saves the whole screen as KWin composites it, as name.png in the output directory."""
-        shots = dbus.Interface(self.bus.get_object("org.kde.KWin.ScreenShot2",
-                                                   "/org/kde/KWin/ScreenShot2"),
-                               "org.kde.KWin.ScreenShot2")
+        """Saves the whole screen as KWin composites it, as name.png in the output directory:
+        from the X server in whose window KWin runs, else through KWin's screenshot
+        interface."""
+        path = os.path.join(self.out, name + ".png")
+        screen = os.environ.get("CHIMORA_E2E_KWIN_SCREEN")
+        if screen:
+            subprocess.run(["import", "-display", screen, "-window", "root", path], check=True,
+                           timeout=60)
+            print("saved", path)
+            return path
         reader, writer = os.pipe()
         try:
+            shots = dbus.Interface(self.bus.get_object("org.kde.KWin.ScreenShot2",
+                                                       "/org/kde/KWin/ScreenShot2"),
+                                   "org.kde.KWin.ScreenShot2")
             meta = shots.CaptureArea(0, 0, 1280, 900, {"include-cursor": True},
                                      dbus.types.UnixFd(writer))
+        except dbus.DBusException as error:
+            os.close(reader)
+            raise Failure("KWin took no screenshot: %s" % error)
         finally:
             os.close(writer)
         data = bytearray()
@@ -134,7 +146,6 @@ class KWin:
             # Premultiplied ARGB in native (little-endian) order: B, G, R, A per pixel.
             for row in range(height):
                 f.write(data[row * stride:row * stride + width * 4])
-        path = os.path.join(self.out, name + ".png")
         subprocess.run(["convert", "-size", "%dx%d" % (width, height), "-depth", "8",
                         "bgra:" + raw, path], check=True, timeout=60)
         os.unlink(raw)
@@ -143,12 +154,12 @@ class KWin:
 
 
 def notifications():
-    """mako's notification list: (summary, body) of each notification it shows."""
-    listing = subprocess.run(["makoctl", "list"], capture_output=True, text=True, timeout=30)
-    if listing.returncode != 0:
-        raise Failure("makoctl list failed: %s" % listing.stderr)
-    data = json.loads(listing.stdout)["data"][0]
-    return [(n["summary"]["data"], n["body"]["data"]) for n in data]
+    """mako's notification list: (summary, body) of each notification it shows, asked of mako
+    itself on the bus (makoctl's listing changed form between releases)."""
+    mako = dbus.SessionBus().get_object("org.freedesktop.Notifications", "/fr/emersion/Mako",
+                                        introspect=False)
+    listed = mako.ListNotifications(dbus_interface="fr.emersion.Mako")
+    return [(str(n["summary"]), str(n["body"])) for n in listed]
 
 
 def centre(window):

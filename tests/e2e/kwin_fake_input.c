@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
         }
         wl_display_roundtrip(display);
     }
+    // Everything is let go of, so that a leak checker in a sanitized build finds nothing.
+    org_kde_kwin_fake_input_destroy(fake_input);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }

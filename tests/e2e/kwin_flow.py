@@ -27,6 +27,8 @@ from reminder_flow import add_relative, closed  # noqa: E402
 
 MAIN = "Chimora"
 PANEL = "Chimora Reminder"
+# The token KWin hands a client it refuses one (the program passes it on as it got it).
+TOKEN_REFUSED = '.activate("not-granted-'
 
 
 class Activations:
@@ -133,10 +135,23 @@ def minimised(kwin, app, activations):
 def activated(kwin, app, activations):
     accessible = due_while_minimised(kwin, app, activations, "Activated")
     activations.mark()
-    banner = kwin.wait_window("", "mako's banner", lambda w: w["resourceClass"] == "mako")
-    kwin.click(*centre(banner))
-    check_panel_over_main(kwin, app, "the notification activated")
+    refusals = app.log().count(TOKEN_REFUSED)
+    banners = [w for w in kwin.windows() if w["resourceClass"] == "mako"]
+    check(len(banners) == 1, "mako shows one banner (%d)" % len(banners))
+    kwin.click(*centre(banners[0]))
     wait_for("the notification to go", lambda: notifications() == [])
+    wait_for("the program to ask to be activated", lambda: activations.since()[1] >= 1)
+    if app.log().count(TOKEN_REFUSED) > refusals:
+        # KWin 6 grants a token only to the active window or to a client of Plasma's own
+        # shell (one that binds its window management protocol), as Plasma's notification
+        # server is; mako is neither, so here the click brings nothing back. What can be
+        # checked is that nothing was lost: the panel keeps the focus KWin gave it.
+        print("note: KWin refused mako an activation token; Plasma's own notification server "
+              "would be given one")
+        panel = kwin.wait_window(PANEL, "the panel", pid=app.pid)
+        check(panel["active"], "the panel still has the focus")
+    else:
+        check_panel_over_main(kwin, app, "the notification activated")
     tokens, activated = activations.since()
     check(tokens == 0 and activated == 1,
           "the notification's token activates once (%d more tokens, %d activations)"
@@ -190,6 +205,9 @@ def main(exe, out):
     """Runs every case, each with a program of its own in the one KWin session; answers
     whether all passed."""
     kwin = KWin(out)
+    for name in os.listdir(out):  # no screenshot of an earlier run is taken for this one's
+        if name.startswith("kwin-") and name.endswith(".png"):
+            os.unlink(os.path.join(out, name))
     print("KWin %d; mako stands in for Plasma's notification server" % kwin.version())
     failed = []
     only = os.environ.get("CHIMORA_E2E_CASES", "").split(",")
@@ -208,7 +226,7 @@ def main(exe, out):
             failed.append(name)
             try:
                 kwin.screenshot("kwin-%s-failed" % name.replace(" ", "-"))
-            except Exception as error:  # the screenshot only helps to see why
+            except Exception as error:  # noqa: BLE001 the screenshot only helps to see why
                 print("no screenshot:", error)
         finally:
             app.kill()

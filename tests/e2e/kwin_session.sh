@@ -11,6 +11,8 @@ mako_pid=
 trap 'kill $mako_pid 2>/dev/null || true; stop_headless_kwin' EXIT
 start_headless_kwin "$out/kwin.log" || { echo "KWin did not start"; cat "$out/kwin.log"; exit 1; }
 export WAYLAND_DISPLAY=$kwin_socket
+# Where KWin runs in an X server's window, the test takes its screenshots of that screen.
+export CHIMORA_E2E_KWIN_SCREEN=$kwin_x11_display
 # Banners stay until acted on, at mako's default place: the screen's top right corner.
 mkdir -p "$HOME/.config/mako"
 printf 'default-timeout=0\n' >"$HOME/.config/mako/config"

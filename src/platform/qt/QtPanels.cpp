@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,9 +17,10 @@
 #include <QScreen>
 #include <QString>
 #include <QTimer>
-#include <QVersionNumber>
 #include <QWidget>
 #include <QWindow>
+#include <QtGlobal>
+
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 #include <qpa/qplatformwindow.h>
 #endif
@@ -113,22 +113,21 @@ void showInFull(QMessageBox& box, const QString& message, const QRect& available
     label->hide();
 }
 
-// Gives the focus to the panel while its owner has it. Where the program may ask to be activated
-// without a fresh input event of its own, one request does; Qt's Wayland plugin before 6.5 asks
-// for no token then and sends nothing. A compositor focuses a window it maps for the program
-// that has the focus, so there the panel's surface is mapped again, the widget staying shown.
+// Gives the focus to the panel while its owner has it: one request to be activated. Qt's Wayland
+// plugin before 6.5 asks for no token when the program has had no input event of its own (the
+// user clicked the desktop's title bar or notification), and then sends nothing. A compositor
+// focuses a window it maps for the program that has the focus, so there the panel's surface is
+// mapped again instead, the widget staying shown and its modal loop running.
 void handFocusTo(QWidget& panel) {
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     QWindow* const window = panel.windowHandle();
-    QPlatformWindow* const platformWindow = window ? window->handle() : nullptr;
-    if (QGuiApplication::platformName() == QLatin1String("wayland") && platformWindow &&
-        QLibraryInfo::version() < QVersionNumber(6, 5)) {
+    if (QPlatformWindow* const platformWindow = window ? window->handle() : nullptr;
+        platformWindow && QGuiApplication::platformName() == QLatin1String("wayland")) {
         platformWindow->setVisible(false);
         platformWindow->setVisible(true);
         return;
     }
 #endif
-    // Built against a later Qt (which only the private header needs), and so running on one.
     panel.activateWindow();
 }
 
