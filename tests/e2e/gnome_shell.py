@@ -82,6 +82,15 @@ _HELPERS = r"""
       if (others.length) Main.messageTray._updateState();
       return true;
     },
+    // A keyboard on the seat, as every desktop has: without one a Wayland client is never
+    // told it has the keyboard focus.
+    keyboard: () => {
+      if (!globalThis.chimoraE2eKeyboard) {
+        globalThis.chimoraE2eKeyboard = Clutter.get_default_backend().get_default_seat()
+          .create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
+      }
+      return true;
+    },
     overview: () => Main.overview.visible,
     hideOverview: () => { Main.overview.hide(); return true; },
   };
@@ -94,6 +103,7 @@ class Shell:
     def __init__(self):
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self._eval(_HELPERS)
+        self.ask("keyboard")
         # The shell opens on its overview; the desktop a user works in is behind it.
         self.ask("hideOverview")
         wait_for("the overview to close", lambda: not self.ask("overview"))

@@ -209,15 +209,9 @@ int QtPanelPresenter::runAlertPanel(const AlertPanel& panel) {
         // Runs once the box is on screen, inside its modal loop. The panel alone asks to be
         // brought to the front, once: its owner asking as well would be announced by the
         // desktop as a second message ("is ready") beside the reminder's own notification.
-        QTimer::singleShot(0, box, [box, owner, wayland] {
+        QTimer::singleShot(0, box, [box, wayland] {
             if (box->isActiveWindow()) {
-                // The desktop gave it the focus as it opened. GNOME does so over another
-                // program and leaves the owner under that program: activating the owner raises
-                // it, with its modal panel kept above it and given the focus.
-                if (wayland && owner && owner->isVisible() && !owner->isMinimized()) {
-                    owner->activateWindow();
-                }
-                return;
+                return;  // the desktop gave it the focus as it opened
             }
             // Wayland has no urgency hint: one activation request, with one token, raises the
             // panel where the compositor allows it and marks it as wanting attention where not.
