@@ -29,7 +29,7 @@ TITLE = "Chimora Reminder"
 
 def add_reminder(app, message, seconds):
     app.set_text("Message", message)
-    app.press("Delay", pyatspi.ROLE_RADIO_BUTTON)
+    app.press("Delay from now", pyatspi.ROLE_RADIO_BUTTON)
     app.set_text("Hours", "00")
     app.set_text("Minutes", "00")
     app.set_text("Seconds", "%02d" % seconds)

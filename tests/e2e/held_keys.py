@@ -69,7 +69,7 @@ def main(exe, out):
               "the X server repeats a held key (%d a's in %.1f s)" % (len(typed), HELD_SECONDS))
 
         message.queryEditableText().setTextContents("Held Ctrl+N")
-        app.press("Delay", pyatspi.ROLE_RADIO_BUTTON)
+        app.press("Delay from now", pyatspi.ROLE_RADIO_BUTTON)
         app.set_text("Hours", "01")
         hold(app, "ctrl+n")
         wait_for("the new row", lambda: len(app.table_rows()) >= 1)
