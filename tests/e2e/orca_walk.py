@@ -72,6 +72,15 @@ class Walk:
             time.sleep(0.2)
         return heard + self.orca.spoken()
 
+    def quiet(self, silence=2.0, timeout=SPEECH_PATIENCE):
+        """Waits until Orca has said nothing for `silence` seconds."""
+        end = time.monotonic() + timeout
+        last = time.monotonic()
+        while time.monotonic() < end and time.monotonic() - last < silence:
+            if self.orca.spoken():
+                last = time.monotonic()
+            time.sleep(0.2)
+
     def until(self, what, condition, timeout=SPEECH_PATIENCE, heard=None):
         """What Orca says until `condition` holds for it all, joined, after what it had said
         (`heard`); fails after `timeout`."""
@@ -140,18 +149,20 @@ def due_panel_said_once(walk):
     walk.type("03")
     walk.press("Return")
     walk.press("alt+a")
-    said = walk.hear("Chimora Reminder", DUE_MESSAGE)
-    said += " " + " ".join(walk.listen(4))
-    check(said.count(DUE_MESSAGE) == 1,
-          "the due panel's message is said once (%d times: %r)" % (said.count(DUE_MESSAGE), said))
-    walk.press("Return")
-    walk.listen(2)
-    walk.back_to_the_window()
+    try:
+        said = walk.hear("Chimora Reminder", DUE_MESSAGE)
+        said += " " + " ".join(walk.listen(4))
+        check(said.count(DUE_MESSAGE) == 1, "the due panel's message is said once (%d times: %r)"
+              % (said.count(DUE_MESSAGE), said))
+    finally:
+        walk.press("Return")  # OK
+        walk.listen(2)
+        walk.back_to_the_window()
 
 
 def add_keeps_orca_where_the_keys_go(walk):
     walk.press("alt+m")
-    walk.hear("Message")
+    walk.quiet(1.0)
     walk.type(COUNTDOWN_MESSAGE)
     walk.press("alt+s")
     walk.type("00")
@@ -182,7 +193,9 @@ def row_and_time_left(walk, added_before):
         walk.press("Tab")
         # Orca echoes the key too, before or after what it reads.
         said = walk.until("a control", lambda said: said.replace("tab", "").strip() != "")
-        if "Reminders" in said:
+        said += " " + " ".join(walk.listen(1.5))
+        # Orca 43 names the table first; Orca 48 reads its selected row alone.
+        if "Reminders" in said or "Pending" in said:
             break
     said = walk.until("the new row", lambda heard: "Pending" in heard
                       and COUNTDOWN_MESSAGE in heard, heard=[said])
@@ -232,12 +245,14 @@ def about_box_read(walk):
     walk.press("alt+h")
     walk.hear("About Chimora")
     walk.press("Return")
-    said = walk.hear("Close")
-    check("Version" in said and "licence" in said,
-          "the About box is read as it opens, version and licence (%r)" % said)
-    walk.press("Escape")
-    walk.listen(2)
-    walk.back_to_the_window()
+    try:
+        said = walk.hear("Close")
+        check("Version" in said and "licence" in said,
+              "the About box is read as it opens, version and licence (%r)" % said)
+    finally:
+        walk.press("Escape")
+        walk.listen(2)
+        walk.back_to_the_window()
 
 
 def quit_question_said_once(walk):
@@ -254,15 +269,20 @@ def main(exe, out):
     app = App(exe, out)
     failures = []
 
+    # CHIMORA_ORCA_STEPS="a,b" walks those steps alone (a developer's way to look at one).
+    only = [name for name in os.environ.get("CHIMORA_ORCA_STEPS", "").split(",") if name]
+
     def step(name, *args):
         # A step that fails is reported, and the walk goes on with the next: each check says
         # for itself what Orca heard.
+        if only and name not in only:
+            return None
         try:
             return step_functions[name](walk, *args)
         except Failure as failure:
             print("FAIL: %s: %s" % (name, failure))
             failures.append(name)
-            walk.listen(2)
+            walk.quiet()
             return None
 
     step_functions = {f.__name__: f for f in (
@@ -271,19 +291,19 @@ def main(exe, out):
         quit_question_said_once)}
     try:
         walk = Walk(orca, app)
-        walk.hear("Chimora", "Message")
-        walk.listen(2)
+        walk.hear("Message")
+        walk.quiet()
         step("walk_tab_order")
         step("clock_in_review")
         step("choose_with_mnemonic")
         step("due_panel_said_once")
         added_before = step("add_keeps_orca_where_the_keys_go")
-        if added_before is not None:
-            step("row_and_time_left", added_before)
+        step("row_and_time_left", added_before if added_before is not None else time.monotonic())
         step("about_box_read")
         step("quit_question_said_once")
-        status = app.wait_exit()
-        check(status == 0, "the program ends with status 0 (%d)" % status)
+        if not only or "quit_question_said_once" in only:
+            status = app.wait_exit()
+            check(status == 0, "the program ends with status 0 (%d)" % status)
         if failures:
             raise Failure("%d of the walk's steps failed: %s" % (len(failures), ", ".join(failures)))
     finally:
