@@ -18,6 +18,8 @@ packages=(
   qt6ct
   # end-to-end: a real X server and the accessibility bus
   xvfb xauth x11-utils dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi xdotool
+  # end-to-end with a real screen reader: Orca, speaking through speech-dispatcher's dummy module
+  orca speech-dispatcher
   # native Wayland: Qt's plugin, and a headless compositor for the end-to-end test
   qt6-wayland weston
   # Wayland title bars: libwayland-client's headers and Qt's native interface (a private header)

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string>
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QGroupBox>

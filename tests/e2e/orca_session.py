@@ -14,7 +14,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_driver import Failure, wait_for  # noqa: E402
 
 # An utterance as Orca's record gives it: its text in quotes, then the voice, if any.
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=\s*\{|\s*$)", re.MULTILINE)
+# An utterance of several lines goes on in lines indented under the first.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=\s*[\[{]|[ \t]*$)", re.MULTILINE | re.DOTALL)
 
 
 def write_settings(home):
@@ -56,7 +57,7 @@ class Orca:
         text = self._text()
         new = text[self.read:]
         self.read = len(text)
-        return [m.group(1).strip() for m in SPOKEN.finditer(new)]
+        return [re.sub(r"\n +", "\n", m.group(1)).strip() for m in SPOKEN.finditer(new)]
 
     def stop(self):
         if self.proc.poll() is None:

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QCryptographicHash>
 #include <QFile>

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QChar>
+#include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
@@ -634,6 +635,19 @@ void Window::makeKeyAndOrderFront() {
     QWidget* window = widget();
     if (window->isMinimized()) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
+    // A screen reader reads a dialog's title and description as it opens, then the focused
+    // button. A dialog that sets no description of its own is described by what its labels
+    // say, in their order, so that the whole panel is heard (the info panel's version and
+    // licence), not only its title and its Close button.
+    if (qobject_cast<QDialog*>(window) != nullptr && window->accessibleDescription().isEmpty()) {
+        QStringList said;
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty() && label->buddy() == nullptr && !label->isHidden()) {
+                said.append(label->text());
+            }
+        }
+        window->setAccessibleDescription(said.join(QLatin1Char('\n')));
     }
     // Big enough for its contents before it is first drawn.
     window->ensurePolished();

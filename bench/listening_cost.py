@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""What listening costs: the program's CPU and the accessibility events it sends a second, with
+ten reminders counting down and the keyboard on the counting Time cell of the last one, without
+and with Debian's Orca listening, beside the seconds-clock window of Qt alone (floor_window
+--clock) the same way. Run inside a private session by tests/e2e/run_e2e.sh:
+
+    bash tests/e2e/run_e2e.sh build-release/bin/chimora ../../bench/listening_cost.py OUT
+
+with FLOOR_WINDOW naming floor_window. CHIMORA_BENCH_LISTEN (default 30 s) is each span."""
+
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+from atspi_driver import App, wait_for  # noqa: E402
+from orca_session import Orca  # noqa: E402
+
+import pyatspi  # noqa: E402
+
+SPAN = float(os.environ.get("CHIMORA_BENCH_LISTEN", "30"))
+# From the last input until the caret has stopped blinking, as for the other idle figures.
+SETTLE = 11.0
+
+
+def cpu_ns(pid):
+    """The scheduler's count of CPU time for every thread of `pid`."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def accessibility_bus():
+    reply = subprocess.run(
+        ["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+         "/org/a11y/bus", "org.a11y.Bus.GetAddress"], capture_output=True, text=True, check=True)
+    return reply.stdout.strip()
+
+
+def count_events(address, seconds):
+    """The accessibility events (org.a11y.atspi.Event.*) on the bus within `seconds`."""
+    monitor = subprocess.Popen(["dbus-monitor", "--address", address, "type='signal'"],
+                               stdout=subprocess.PIPE, text=True)
+    time.sleep(seconds)
+    monitor.terminate()
+    out, _ = monitor.communicate()
+    return sum(1 for line in out.splitlines()
+               if line.startswith("signal ") and "interface=org.a11y.atspi.Event." in line)
+
+
+def add_ten_and_focus_the_time_cell(app):
+    subprocess.check_call([sys.executable, os.path.join(HERE, "add_ten_reminders.py")],
+                          env=dict(os.environ, PROBE_PID=str(app.pid)))
+    window = wait_for("the window", lambda: subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name", "^Chimora$"],
+        capture_output=True, text=True).stdout.split())[0]
+    subprocess.check_call(["xdotool", "windowfocus", "--sync", window])
+    # From the message field, Tab by Tab to the table (the last row selected), then Right.
+    subprocess.check_call(["xdotool", "key", "--delay", "300", "alt+m"] + ["Tab"] * 8 + ["Right"])
+    focused = app.find_all(lambda o: o is not None and o.getRole() == pyatspi.ROLE_TABLE
+                           and o.getState().contains(pyatspi.STATE_FOCUSED))
+    if not focused:
+        sys.exit("listening_cost: the table did not take the keyboard focus")
+
+
+def measure(exe, args, out, with_orca, prepare):
+    orca = Orca(out) if with_orca else None
+    app = App(exe, out) if not args else None
+    try:
+        if app is None:
+            app = App.__new__(App)
+            app.out = out
+            app.stderr = open(os.path.join(out, "floor.stderr"), "w")
+            app.proc = subprocess.Popen([exe] + args, stdout=app.stderr, stderr=app.stderr)
+            app.pid = app.proc.pid
+            app.root = wait_for("the floor on the accessibility bus", app._find_root)
+        if prepare:
+            prepare(app)
+        time.sleep(SETTLE)
+        address = accessibility_bus()
+        before = cpu_ns(app.pid)
+        start = time.monotonic()
+        events = count_events(address, SPAN)
+        elapsed = time.monotonic() - start
+        used = cpu_ns(app.pid) - before
+        return used / 1e6 * 60 / elapsed, events / elapsed
+    finally:
+        app.kill()
+        if orca:
+            orca.stop()
+
+
+def main(exe, out):
+    floor = os.environ["FLOOR_WINDOW"]
+    rows = []
+    for name, program, args, prepare in (
+            ("chimora, 10 reminders counting, on a counting cell", exe, [],
+             add_ten_and_focus_the_time_cell),
+            ("seconds-clock window (Qt alone)", floor, ["--clock"], None)):
+        for with_orca in (False, True):
+            cpu, events = measure(program, args, out, with_orca, prepare)
+            rows.append(("%s, %s" % (name, "with Orca" if with_orca else "without Orca"),
+                         cpu, events))
+    for label, cpu, events in rows:
+        print("%-75s %7.1f ms CPU a minute  %5.2f events/s" % (label, cpu, events))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
