@@ -24,7 +24,7 @@ platform_real_time=(CanberraBeeperTest ClockChangeWatch ModalPanel TimerFdWakeUp
 # Valgrind is mostly the toolkit, and the app tests already run the program's own widgets.
 platform_toolkit=(
   ApplicationMainTest ApplicationTest BundleDefaultTest BundleTest ButtonTest CellTextPainterTest
-  ControlTest HaveDisplayTest ImagePluginsTest ImageTest MatrixTest MenuItemTest NibTest
+  ControlTest HaveDisplayTest HeldKeyTest ImagePluginsTest ImageTest MatrixTest MenuItemTest NibTest
   QtPanelPresenterTest SliderTest TableImages TableTimeCellsTest TableViewLifetimeTest
   TableViewTest TextFieldFocusTest TextFieldTest WaylandTitleBars WindowTest
 )

@@ -1,8 +1,8 @@
 // The program in the user's language: which language is chosen, the window and its panels in
 // German under a German desktop, and keyboard mnemonics that never collide in a window, in
 // English or in any language shipped.
-#include <clocale>
 #include <array>
+#include <clocale>
 #include <map>
 #include <string>
 #include <vector>
