@@ -210,9 +210,11 @@ class TableView::Model final : public QAbstractTableModel {
     // is focused, which the reader already knows: it says nothing, and reads the cell afresh
     // the next time it is asked. One event a second on a cell counting down, in sight or
     // scrolled away; none on any other cell, none while the focus is elsewhere, and none while
-    // no assistive tool listens. (A change of the cell's name would be heard at once, every
-    // second, by a reader that speaks a focused object's new name, as Orca 48 does; a whole
-    // focus event is three events, each of which the reader follows with questions.)
+    // no assistive tool listens. Qt 6.4's bridge does not pass this change on (Orca 43 reads the
+    // focused cell afresh without it); Qt 6.8's does, and Orca 48 needs it. (A change of the
+    // cell's name would be heard at once, every second, by a reader that speaks a focused
+    // object's new name, as Orca 48 does; a whole focus event is three events, each of which
+    // the reader follows with questions: 2.3 s of CPU a minute under Orca 43.)
     void refreshFocusedCell() {
         const QModelIndex at = view_ && view_->hasFocus() && QAccessible::isActive()
                                    ? view_->currentIndex()
