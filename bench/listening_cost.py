@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What listening costs: the program's CPU and the accessibility events it sends a second, with
-ten reminders counting down and the keyboard on the counting Time cell of the last one, without
-and with Debian's Orca listening, beside the seconds-clock window of Qt alone (floor_window
+ten reminders counting down, the keyboard in the editor and then on the counting Time cell of
+the last one, without and with Debian's Orca listening, beside the seconds-clock window of Qt alone (floor_window
 --clock) the same way. Run inside a private session by tests/e2e/run_e2e.sh:
 
     bash tests/e2e/run_e2e.sh build-release/bin/chimora ../../bench/listening_cost.py OUT
@@ -70,6 +70,11 @@ def add_ten_and_focus_the_time_cell(app):
         sys.exit("listening_cost: the table did not take the keyboard focus")
 
 
+def add_ten_and_stay_in_the_editor(app):
+    subprocess.check_call([sys.executable, os.path.join(HERE, "add_ten_reminders.py")],
+                          env=dict(os.environ, PROBE_PID=str(app.pid)))
+
+
 def measure(exe, args, out, with_orca, prepare):
     orca = Orca(out) if with_orca else None
     app = App(exe, out) if not args else None
@@ -101,7 +106,9 @@ def main(exe, out):
     floor = os.environ["FLOOR_WINDOW"]
     rows = []
     for name, program, args, prepare in (
-            ("chimora, 10 reminders counting, on a counting cell", exe, [],
+            ("chimora, 10 reminders counting, keyboard in the editor", exe, [],
+             add_ten_and_stay_in_the_editor),
+            ("chimora, 10 reminders counting, keyboard on a counting cell", exe, [],
              add_ten_and_focus_the_time_cell),
             ("seconds-clock window (Qt alone)", floor, ["--clock"], None)):
         for with_orca in (False, True):

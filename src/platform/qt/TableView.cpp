@@ -217,12 +217,15 @@ class TableView::Model final : public QAbstractTableModel {
     // A screen reader keeps the words it last read of the cell it is on until it is told that
     // something changed there, and Qt's table tells it nothing when the model's data changes:
     // asked again where it is, it would repeat a countdown from when the user arrived. So while
-    // the table has the focus, a change of the current cell's words tells the reader that the
-    // focus is on that cell, which it already knows: it says nothing, and reads the cell afresh
-    // the next time it is asked. About one event a second on a cell counting down, in sight or
+    // the table has the focus, a change of the current cell's words says again that the cell
+    // is focused, which the reader already knows: it says nothing, and reads the cell afresh
+    // the next time it is asked. One event a second on a cell counting down, in sight or
     // scrolled away; none on any other cell, none while the focus is elsewhere, and none while
-    // no assistive tool listens. (A change of the cell's name would be heard at once, every
-    // second, by a reader that speaks a focused object's new name, as Orca 48 does.)
+    // no assistive tool listens. Qt 6.4's bridge does not pass this change on (Orca 43 reads the
+    // focused cell afresh without it); Qt 6.8's does, and Orca 48 needs it. (A change of the
+    // cell's name would be heard at once, every second, by a reader that speaks a focused
+    // object's new name, as Orca 48 does; a whole focus event is three events, each of which
+    // the reader follows with questions: 2.3 s of CPU a minute under Orca 43.)
     void refreshFocusedCell() {
         const QModelIndex at = view_ && view_->hasFocus() && QAccessible::isActive()
                                    ? view_->currentIndex()
@@ -245,7 +248,9 @@ class TableView::Model final : public QAbstractTableModel {
             return;
         }
         if (QAccessibleInterface* const cell = cells->cellAt(at.row(), at.column())) {
-            QAccessibleEvent event(cell, QAccessible::Focus);
+            QAccessible::State focused;
+            focused.focused = true;
+            QAccessibleStateChangeEvent event(cell, focused);
             QAccessible::updateAccessibility(&event);
         }
     }
