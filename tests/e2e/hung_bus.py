@@ -1,8 +1,9 @@
 """End to end: a session bus that hangs (its daemon stopped with SIGSTOP) delays nothing. With
-the bus stopped, the first reminder is added (the first logout inhibition) and falls due while
-the window is away (the first notification): its beep and its panel come on time, and a
-reminder added before the bus stopped shows its panel on time too. Once the bus runs again,
-what was asked of it meanwhile reaches the portal and the notification server."""
+the bus stopped, two reminders are added (the first Add asks for the logout inhibition) and the
+later-added, sooner one falls due while the window is away (the first notification): the window
+answers at once, its beep and its panel come on time, and so does the other one's panel. Once
+the bus runs again, what was asked of it meanwhile reaches the portal and the notification
+server."""
 
 import os
 import signal
@@ -73,7 +74,9 @@ def main(exe, out):
         stopped = True
         # The first Add asks the portal to hold off logging out.
         app.press("No beep", pyatspi.ROLE_RADIO_BUTTON)
-        add_relative(app, "Earlier", 0, 0, 6)
+        # Due well after the next one, whatever the time its adding takes: a panel open holds
+        # back every other reminder.
+        earlier_added, _ = add_relative(app, "Earlier", 0, 0, 15)
         app.press("Beep", pyatspi.ROLE_RADIO_BUTTON)
         added, _ = add_relative(app, "Tea", 0, 0, 4)
         hide_window(app)
@@ -90,18 +93,14 @@ def main(exe, out):
               "at most)" % (beep - due))
         check(panel - due < LATENESS, "its panel comes on time (%.2f s late at most)"
               % (panel - due))
-        messages = app.alert_message(app.alert("Chimora Reminder"))
-        first = "Tea" if "Tea" in messages else "Earlier"
+        check("Tea" in app.alert_message(app.alert("Chimora Reminder")), "it is Tea's panel")
         app.press("OK", within=app.alert("Chimora Reminder"))
-        answered = time.monotonic()
-        # The other one fell due meanwhile: it comes once the first is answered.
-        wait_for("the first panel answered", lambda: first not in app.alert_message(
-            app.alert("Chimora Reminder")), timeout=60, interval=0.01)
+        # The one added first, in a panel of its own at its time.
+        wait_for("the second panel", lambda: "Earlier" in app.alert_message(
+            app.alert("Chimora Reminder", timeout=60)), timeout=60, interval=0.01)
         second = time.monotonic()
-        other = app.alert_message(app.alert("Chimora Reminder"))
-        check(("Earlier" if first == "Tea" else "Tea") in other and second - answered < LATENESS,
-              "the other panel follows at once (%.2f s after the first was answered)"
-              % (second - answered))
+        check(second - (earlier_added + 15) < LATENESS, "the reminder added first shows its panel "
+              "on time too (%.2f s late at most)" % (second - (earlier_added + 15)))
         app.press("OK", within=app.alert("Chimora Reminder"))
 
         os.kill(bus, signal.SIGCONT)
