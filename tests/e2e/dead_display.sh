@@ -25,10 +25,10 @@ fail() {
 
 # name | environment | arguments | the line expected on stderr
 cases=(
-  "stale DISPLAY|DISPLAY=:987 WAYLAND_DISPLAY=||Chimora cannot start: no X server answers at display \":987\"."
-  "-display :987|DISPLAY=$live WAYLAND_DISPLAY=|-display :987|Chimora cannot start: no X server answers at display \":987\"."
-  "dead WAYLAND_DISPLAY, no X|DISPLAY= WAYLAND_DISPLAY=wayland-987||Chimora cannot start: no Wayland compositor answers at \"wayland-987\"."
-  "dead WAYLAND_DISPLAY, QT_QPA_PLATFORM=wayland|DISPLAY= WAYLAND_DISPLAY=wayland-987 QT_QPA_PLATFORM=wayland||Chimora cannot start: no Wayland compositor answers at \"wayland-987\"."
+  "stale DISPLAY|DISPLAY=:987 WAYLAND_DISPLAY=||chimora: cannot start: no X server answers at display \":987\"."
+  "-display :987|DISPLAY=$live WAYLAND_DISPLAY=|-display :987|chimora: cannot start: no X server answers at display \":987\"."
+  "dead WAYLAND_DISPLAY, no X|DISPLAY= WAYLAND_DISPLAY=wayland-987||chimora: cannot start: no Wayland compositor answers at \"wayland-987\"."
+  "dead WAYLAND_DISPLAY, QT_QPA_PLATFORM=wayland|DISPLAY= WAYLAND_DISPLAY=wayland-987 QT_QPA_PLATFORM=wayland||chimora: cannot start: no Wayland compositor answers at \"wayland-987\"."
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name environment arguments expected <<<"$entry"
@@ -58,7 +58,7 @@ for preference in "XDG_SESSION_TYPE=wayland" "QT_QPA_PLATFORM=wayland;xcb"; do
   DISPLAY="$live" xdotool search --onlyvisible --pid "$app" --name '^Chimora$' >/dev/null 2>&1 && shown=yes
   kill -TERM $app 2>/dev/null
   wait $app
-  said=$(grep -v -e '^Chimora: ended by SIGTERM' "$work/out")
+  said=$(grep -v -e '^chimora: ended by SIGTERM' "$work/out")
   if [ "$shown" != yes ]; then
     fail "stale WAYLAND_DISPLAY under X ($preference): no window on X; its output: $said"
   elif [ "$(printf '%s' "$said" | grep -c .)" -gt 1 ] || printf '%s' "$said" | grep -q -e 'qt.qpa' -e 'wl_display'; then

@@ -52,7 +52,7 @@ def end_by(exe, out, number, portal, notifications):
         status = app.wait_exit()
         check(status == -number, "%s: the program dies of %s (status %d)" % (name, name, status))
         log = app.log()
-        check("Chimora: ended by %s. 2 pending reminders were discarded." % name in log,
+        check("chimora: ended by %s. 2 pending reminders were discarded." % name in log,
               "%s: stderr says so and names the two reminders discarded: %r"
               % (name, log.strip().splitlines()[-1:]))
         wait_for("the notification withdrawn", lambda: any(

@@ -222,7 +222,7 @@ TEST(CanberraBeeperTest, WithNoSoundDeviceTheBeepSaysSoOnce) {
     const QList<QByteArray> lines = contents(errors).trimmed().split('\n');
     int said = 0;
     for (const QByteArray& line : lines) {
-        said += line.startsWith("Chimora: sound cannot be played (") ? 1 : 0;
+        said += line.contains(": sound cannot be played (") ? 1 : 0;
     }
     EXPECT_EQ(said, 1) << contents(errors).toStdString();
 }

@@ -39,15 +39,15 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     }
 
     // Running out of memory, threads or files: one line and status 1 (LastWords.h).
-    installLastWords(description.name);
+    installLastWords();
     // A signal to end ends the event loop, and the program then dies of it (SignalEnd.h).
-    SignalEnd signalEnd(description.name);
+    SignalEnd signalEnd;
     QApplication::setApplicationName(QString::fromStdString(description.name));
     QApplication::setDesktopFileName(QString::fromStdString(description.desktopFileName));
     // On GNOME with an older Qt, Xwayland, where mutter treats the panels as dialogs
     // (WaylandTitleBars.h).
     const bool platformChosen = choosePlatformForDesktop();
-    std::optional<DisplayConnectionWatch> displayWatch(std::in_place, description.name, argc, argv);
+    std::optional<DisplayConnectionWatch> displayWatch(std::in_place, argc, argv);
     QApplication qtApplication(argc, argv);
     displayWatch.reset();
     if (platformChosen) {

@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include "platform/Bundle.h"
+#include "platform/Fatal.h"
 
 namespace platform {
 
@@ -150,10 +151,8 @@ void CanberraBeeper::sayNoSound(const std::string& why) {
     if (std::exchange(saidNoSound_, true)) {
         return;
     }
-    std::fprintf(stderr,
-                 "Chimora: sound cannot be played (%s); a reminder that only beeps is shown as a "
-                 "desktop notification instead.\n",
-                 why.c_str());
+    warn("sound cannot be played (" + why +
+         "); a reminder that only beeps is shown as a desktop notification instead.");
 }
 
 }  // namespace platform

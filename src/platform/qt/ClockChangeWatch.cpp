@@ -169,8 +169,7 @@ void ClockChangeWatch::report() {
 std::unique_ptr<ClockChangeSource> makeClockChangeWatch() {
     // The zone is read once here, at start: a TZ that names nothing is said once.
     if (const std::optional<std::string> problem = timeZoneSettingProblem()) {
-        std::fprintf(stderr, "%s: %s: the clock shows UTC\n",
-                     qPrintable(QCoreApplication::applicationName()), problem->c_str());
+        warn(*problem + ": the clock shows UTC");
     }
     return std::make_unique<ClockChangeWatch>(timeZoneFile());
 }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/Fatal.h"
+
 namespace platform {
 
 namespace {
@@ -24,11 +26,6 @@ std::string environmentValue(const char* name) {
     return value ? value : "";
 }
 
-void say(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
-}
-
 }  // namespace
 
 struct DisplayConnectionWatch::MessageHandler {
@@ -37,7 +34,7 @@ struct DisplayConnectionWatch::MessageHandler {
         const QString category = QString::fromLatin1(context.category ? context.category : "");
         if (watch && type == QtFatalMsg) {
             // The toolkit gives up here, and would abort: nothing is lost by ending now.
-            say(watch->cannotStartLine(text.section(QLatin1Char('\n'), 0, 0).toStdString()));
+            warn(watch->cannotStartLine(text.section(QLatin1Char('\n'), 0, 0).toStdString()));
             _exit(1);
         }
         // A platform plugin that could not connect: "Could not load the Qt platform plugin "xcb" in
@@ -72,13 +69,13 @@ struct DisplayConnectionWatch::MessageHandler {
         if (previousHandler) {
             previousHandler(type, context, text);
         } else {
-            say(qFormatLogMessage(type, context, text).toStdString());
+            warn(qFormatLogMessage(type, context, text).toStdString());
         }
     }
 };
 
-DisplayConnectionWatch::DisplayConnectionWatch(std::string applicationName, int argc, char** argv)
-    : applicationName_(std::move(applicationName)), x11Display_(environmentValue("DISPLAY")) {
+DisplayConnectionWatch::DisplayConnectionWatch(int argc, char** argv)
+    : x11Display_(environmentValue("DISPLAY")) {
     // The toolkit's own argument takes the place of DISPLAY.
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0) {
@@ -94,12 +91,12 @@ DisplayConnectionWatch::~DisplayConnectionWatch() {
     watching = nullptr;
     // Reasons no plugin failure followed are the toolkit's to say.
     for (const std::string& reason : heldBack_) {
-        say(reason);
+        warn(reason);
     }
     if (QGuiApplication::instance()) {
         if (const std::string line = fellBackLine(QGuiApplication::platformName().toStdString());
             !line.empty()) {
-            say(line);
+            warn(line);
         }
     }
 }
@@ -119,7 +116,7 @@ std::string DisplayConnectionWatch::describe(const Failed& failed) const {
 }
 
 std::string DisplayConnectionWatch::cannotStartLine(const std::string& toolkitMessage) const {
-    std::string line = applicationName_ + " cannot start: ";
+    std::string line = "cannot start: ";
     // A platform tried for want of its variable says little beside one that was named.
     std::vector<Failed> named;
     for (const Failed& failed : failed_) {
@@ -145,7 +142,7 @@ std::string DisplayConnectionWatch::fellBackLine(const std::string& used) const 
     // Only a display that was named and did not answer is worth a word.
     for (const Failed& failed : failed_) {
         if (!displayVariable(failed.platform).empty()) {
-            return applicationName_ + ": " + describe(failed) + "; using " +
+            return describe(failed) + "; using " +
                    (used == "xcb" ? "the X server at display \"" + x11Display_ + "\"" : used) +
                    " instead.";
         }

@@ -14,7 +14,7 @@ namespace platform {
 // display did not answer and which is used. Every other message goes on as before.
 class DisplayConnectionWatch {
   public:
-    DisplayConnectionWatch(std::string applicationName, int argc, char** argv);
+    DisplayConnectionWatch(int argc, char** argv);
     // The toolkit is made: its messages go on as before.
     ~DisplayConnectionWatch();
     DisplayConnectionWatch(const DisplayConnectionWatch&) = delete;
@@ -33,7 +33,7 @@ class DisplayConnectionWatch {
     // The display a platform plugin was given (-display or DISPLAY, WAYLAND_DISPLAY); empty
     // when none was.
     std::string displayVariable(const std::string& platform) const;
-    // The line said when no platform could start: "<name> cannot start: ...".
+    // The line said when no platform could start: "cannot start: ...", said through warn().
     std::string cannotStartLine(const std::string& toolkitMessage) const;
     // The line said when `used` started after others failed; empty when none did.
     std::string fellBackLine(const std::string& used) const;
@@ -43,7 +43,6 @@ class DisplayConnectionWatch {
     std::vector<Failed> failed_;
     std::vector<std::string> heldBack_;
 
-    std::string applicationName_;
     std::string x11Display_;
 };
 

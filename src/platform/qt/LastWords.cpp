@@ -19,11 +19,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/Fatal.h"
+
 namespace platform {
 
 namespace {
 
-std::string* name = nullptr;
 QtMessageHandler toolkitHandler = nullptr;
 
 // GLib's log interface, looked up in the process (Qt's event loop brings GLib): no build
@@ -88,20 +89,16 @@ constexpr rlim_t kOpenFilesNeeded = 32;
 
 }  // namespace
 
-void installLastWords(const std::string& applicationName) {
-    name = new std::string(applicationName);
+void installLastWords() {
     // A soft limit below what is needed is raised as far as the hard limit allows.
     if (rlimit files{};
         getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kOpenFilesNeeded) {
         files.rlim_cur = std::min(files.rlim_max, kOpenFilesNeeded);
         setrlimit(RLIMIT_NOFILE, &files);
         if (files.rlim_cur < kOpenFilesNeeded) {
-            std::fprintf(stderr,
-                         "%s cannot start: it may have only %llu files open at once (ulimit -n), "
-                         "and needs %llu.\n",
-                         applicationName.c_str(), static_cast<unsigned long long>(files.rlim_cur),
-                         static_cast<unsigned long long>(kOpenFilesNeeded));
-            std::fflush(stderr);
+            warn("cannot start: it may have only " + std::to_string(files.rlim_cur) +
+                 " files open at once (ulimit -n), and needs " + std::to_string(kOpenFilesNeeded) +
+                 ".");
             _exit(1);
         }
     }
@@ -182,9 +179,7 @@ XConnectionWatch::~XConnectionWatch() {
 }
 
 void cannotGoOn(const std::string& why) {
-    const std::string line = (name ? *name : std::string("Chimora")) + " cannot go on: " + why;
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    warn("cannot go on: " + why);
     // Nothing is saved, and what the toolkit left half done is better not run on.
     _exit(1);
 }

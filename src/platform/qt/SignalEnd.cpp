@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 
 #include "platform/Application.h"
+#include "platform/Fatal.h"
 
 namespace platform {
 
@@ -70,7 +71,7 @@ const char* signalName(int signal) {
 
 }  // namespace
 
-SignalEnd::SignalEnd(std::string applicationName) : applicationName_(std::move(applicationName)) {
+SignalEnd::SignalEnd() {
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         // Without the pipe the signals keep their default action: the program dies at once.
         pipe_[0] = pipe_[1] = -1;
@@ -114,7 +115,7 @@ void SignalEnd::signalled() {
     setDisposition(SIG_DFL);
     notifier_->setEnabled(false);
 
-    std::string message = applicationName_ + ": ended by " + signalName(endedBy_) + ".";
+    std::string message = std::string("ended by ") + signalName(endedBy_) + ".";
     Application* const application = Application::current();
     if (application && application->delegate()) {
         if (const std::string left =
@@ -123,7 +124,7 @@ void SignalEnd::signalled() {
             message += " " + left;
         }
     }
-    std::fprintf(stderr, "%s\n", message.c_str());
+    warn(message);
     if (application) {
         // Every event loop ends, an open panel's among them, and none that starts later runs.
         application->sessionDidEnd();

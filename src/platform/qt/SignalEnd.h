@@ -20,7 +20,7 @@ namespace platform {
 // runs, or an end that hangs).
 class SignalEnd {
   public:
-    explicit SignalEnd(std::string applicationName);
+    SignalEnd();
     // Dies of the signal that ended the event loop, if one did.
     ~SignalEnd();
     SignalEnd(const SignalEnd&) = delete;
@@ -32,7 +32,6 @@ class SignalEnd {
   private:
     void signalled();
 
-    std::string applicationName_;
     int pipe_[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> notifier_;
     int endedBy_ = 0;

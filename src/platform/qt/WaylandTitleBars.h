@@ -51,7 +51,7 @@ bool leaveTitleBarsToCompositor(
 std::optional<std::vector<std::string>> advertisedWaylandGlobals(void* display);
 
 // The variables with which a user chooses Qt's platform, its Wayland shell or its decorations:
-// with any of them set, Chimora chooses no platform itself.
+// with any of them set, the program chooses no platform itself.
 inline constexpr std::string_view kUsersPlatformChoices[] = {
     "QT_QPA_PLATFORM", "QT_WAYLAND_SHELL_INTEGRATION", "QT_WAYLAND_DISABLE_WINDOWDECORATION",
     "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "QT_WAYLAND_DECORATION"};
