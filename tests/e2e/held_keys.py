@@ -100,7 +100,9 @@ def main(exe, out):
             app.key("Return")
             wait_for("Hours at 01", lambda: app.text_of(hours) == "01")
             app.key("ctrl+a")
-            xdotool("type", "--delay", "50", typed)
+            # For a character the keymap lacks, xdotool maps a spare key to it for the length of
+            # the delay: long enough for a slow program to read the key while it is mapped.
+            xdotool("type", "--delay", "400", typed)
             wait_for("the typed text in Hours", lambda: app.text_of(hours) == typed)
             count = len(app.table_rows())
             app.key("ctrl+n")
