@@ -256,6 +256,8 @@ def about_box_read(walk):
 
 
 def quit_question_said_once(walk):
+    # Orca has finished with the window coming back before the question opens over it.
+    walk.quiet()
     walk.press("ctrl+q")
     said = walk.hear("Are you sure you want to quit?")
     said += " " + " ".join(walk.listen(4))
