@@ -1,6 +1,8 @@
 #include "platform/qt/QtPanelPresenter.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -21,9 +23,9 @@
 #include <QWindow>
 #include <QtGlobal>
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 #include <qpa/qplatformwindow.h>
-#endif
+
+#include "platform/qt/WaylandTitleBars.h"
 
 namespace platform {
 
@@ -132,6 +134,48 @@ void handFocusTo(QWidget& panel) {
     panel.activateWindow();
 }
 
+// Whether the owner is mapped afresh before its panel opens while the program is not in front.
+// GNOME's mutter accepts no activation token the program makes itself outside a click of its
+// own (it names them with time 0 and only marks the window as wanting attention, which GNOME
+// Shell announces as "is ready"), and activating the panel raises only the panel. What mutter
+// does raise is a window newly mapped: it comes to the front with the focus, and a dialog
+// mapped after it over it. So on mutter (which alone offers gtk_shell1), with a Qt that names
+// the panel the owner's modal dialog (xdg_wm_dialog_v1, from Qt 6.8), the owner is mapped again
+// first. Asked of the compositor once.
+bool remapOwnerToRaiseIt() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    static const bool remap = [] {
+        if (QGuiApplication::platformName() != QLatin1String("wayland")) {
+            return false;
+        }
+        auto* const native = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>();
+        const std::optional<std::vector<std::string>> globals =
+            native ? advertisedWaylandGlobals(native->display()) : std::nullopt;
+        const auto offers = [&globals](const char* name) {
+            return std::find(globals->begin(), globals->end(), name) != globals->end();
+        };
+        return globals && offers("gtk_shell1") && offers("xdg_wm_dialog_v1");
+    }();
+    return remap;
+#else
+    return false;
+#endif
+}
+
+// Maps the window's surface again, the widget staying shown, without the activation request Qt
+// makes for a window it shows: the panel opening next makes the one request of this raise.
+void remap(QWidget& window) {
+    QWindow* const handle = window.windowHandle();
+    QPlatformWindow* const platformWindow = handle ? handle->handle() : nullptr;
+    if (platformWindow == nullptr) {
+        return;
+    }
+    handle->setProperty("_q_showWithoutActivating", true);
+    platformWindow->setVisible(false);
+    platformWindow->setVisible(true);
+    handle->setProperty("_q_showWithoutActivating", QVariant());
+}
+
 }  // namespace
 
 int QtPanelPresenter::runAlertPanel(const AlertPanel& panel) {
@@ -205,7 +249,13 @@ int QtPanelPresenter::runAlertPanel(const AlertPanel& panel) {
                screen ? screen->availableGeometry() : QRect(0, 0, 800, 600));
 
     const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
-    if (!programWasActive) {
+    // Mutter brings the owner up by mapping it again, and the panel over it takes the focus as
+    // it opens; the panel's own request as Qt shows it is the one of this raise.
+    const bool ownerRemapped =
+        !programWasActive && owner != nullptr && owner->isVisible() && remapOwnerToRaiseIt();
+    if (ownerRemapped) {
+        remap(*owner);
+    } else if (!programWasActive) {
         // Runs once the box is on screen, inside its modal loop. The panel alone asks to be
         // brought to the front, once: its owner asking as well would be announced by the
         // desktop as a second message ("is ready") beside the reminder's own notification.
