@@ -224,9 +224,16 @@ def row_and_time_left(walk, added_before):
 def clock_in_review(walk):
     """Flat review, from the message field up, reads the clock's line with the time it shows."""
     walk.press("KP_Up")  # into flat review: the current line
-    for _ in range(10):
+    heard_any = False
+    for attempt in range(12):
+        if attempt == 6 and not heard_any:
+            # Orca, busy still with what came before, took none of the review keys: enter
+            # flat review afresh once it is quiet.
+            walk.quiet()
+            walk.press("KP_Up")
         walk.press("KP_Home")  # the line above
         said = " ".join(walk.listen(1.5))
+        heard_any = heard_any or bool(said.strip())
         now = time.gmtime()
         shown = [seconds_of(m) for m in TIME.finditer(said)]
         clock = (now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec)
