@@ -71,10 +71,10 @@ class Orca:
 
 def launch(record):
     """Runs /usr/bin/orca as it is, except that it neither renames this process "orca" nor
-    refuses to start beside another user's... another process of the same user named orca."""
+    refuses to start beside another process of the same user named orca."""
     loader = importlib.machinery.SourceFileLoader("orca_launcher", "/usr/bin/orca")
-    spec = importlib.util.spec_from_loader("orca_launcher", loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("orca_launcher", loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     module.setProcessName = lambda name: True
     module.otherOrcas = lambda: []
