@@ -235,6 +235,17 @@ def role_name(role):
     return pyatspi.Atspi.role_get_name(role)
 
 
+def run_scenario(main):
+    """Runs a scenario's main(program, output directory) from the command line: a Failure is
+    said and ends it with status 1; otherwise it closes with the count ctest's log is read for."""
+    try:
+        main(sys.argv[1], sys.argv[2])
+    except Failure as failure:
+        print("FAILED:", failure)
+        sys.exit(1)
+    print("1 passed, 0 failed")
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)

@@ -21,7 +21,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_driver import App, Failure, check, wait_for  # noqa: E402
+from atspi_driver import App, Failure, check, run_scenario, wait_for  # noqa: E402
 from gnome_shell import Shell  # noqa: E402
 
 TITLE = "Chimora Reminder"
@@ -268,9 +268,4 @@ def main(exe, out):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure)
-        sys.exit(1)
-    print("1 passed, 0 failed")
+    run_scenario(main)

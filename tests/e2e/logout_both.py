@@ -19,7 +19,7 @@ import dbus
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_driver import App, Failure, check, wait_for  # noqa: E402
+from atspi_driver import App, check, run_scenario, wait_for  # noqa: E402
 from logout_x11 import SessionManager, clear_sound, sound_played  # noqa: E402
 from portal_flow import QUERY_END, PortalRecord, closed, is_inhibit  # noqa: E402
 from reminder_flow import add_relative  # noqa: E402
@@ -146,9 +146,4 @@ def main(exe, out):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure)
-        sys.exit(1)
-    print("1 passed, 0 failed")
+    run_scenario(main)
