@@ -240,7 +240,9 @@ void ReminderController::endTimeFieldEdits() {
 
 void ReminderController::addReminder(Control* sender) {
     endTimeFieldEdits();
-    addReminder(sender, -1);
+    if (addReminder(sender, -1)) {
+        announceSelectedRow(platform::translate("ReminderController", "Added: %1"));
+    }
 }
 
 bool ReminderController::addReminder(Control*, int rowIndex) {
@@ -314,6 +316,7 @@ void ReminderController::replaceReminder(Control* sender) {
     deleteReminderIdenticalTo(oldReminder);
     remindersTable->selectRow(row, false);
     updateControls();
+    announceSelectedRow(platform::translate("ReminderController", "Replaced: %1"));
 }
 
 void ReminderController::cancelSelectedReminder(Control*) {

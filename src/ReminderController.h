@@ -104,6 +104,10 @@ class ReminderController final : public platform::NibObject,
     // The reminder of the selected row, or null when no row of the list is selected (a row
     // beyond the list counts as none).
     std::shared_ptr<Reminder> selectedReminder() const;
+    // Tells a screen reader what Add or Replace put in the list, as the keyboard stays in the
+    // editor: `said` ("Added: %1", translated) with the selected row's words in place of %1,
+    // its message first.
+    void announceSelectedRow(std::string said);
     // Ends an edit in progress in a time field, as Return would, before a command reads it.
     void endTimeFieldEdits();
     // A time field, its slider and the largest value the field takes (the smallest is 0).

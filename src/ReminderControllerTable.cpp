@@ -106,6 +106,32 @@ std::string ReminderController::accessibleTextForTableColumn(platform::TableView
     platform::fatal("a reminders column of no known kind");
 }
 
+void ReminderController::announceSelectedRow(std::string said) {
+    const std::shared_ptr<Reminder> row = selectedReminder();
+    if (row == nullptr) {
+        return;
+    }
+    const Reminder& reminder = *row;
+    int hr = 0;
+    int min = 0;
+    int sec = 0;
+    reminder.remainingTime(hr, min, sec);
+    std::string words =
+        reminder.stringValue().empty() ? std::string() : reminder.stringValue() + ", ";
+    words += platform::formatTime(hr, min, sec);
+    for (const std::string& title :
+         {cellTitle(absoluteRelativeMatrix, reminder.getRelative()),
+          cellTitle(repeatOnOffMatrix, reminder.getRepeats()),
+          cellTitle(soundOnOffMatrix, reminder.shouldEmitSound()),
+          cellTitle(panelOnOffMatrix, reminder.shouldShowAlertPanel())}) {
+        words += ", " + title;
+    }
+    if (const auto at = said.find("%1"); at != std::string::npos) {
+        said.replace(at, 2, words);
+    }
+    addButton->announce(said);
+}
+
 void ReminderController::reloadData() {
     // Each field reads the clock afresh, as each is formatted on its own reading of the date.
     dayField->setStringValue(platform::uppercase(platform::formatDate(platform::now(), "%a")));

@@ -94,6 +94,14 @@ Möchten Sie Chimora wirklich beenden?</translation>
         <source>Adds: %1</source>
         <translation>Fügt hinzu: %1</translation>
     </message>
+    <message>
+        <source>Added: %1</source>
+        <translation>Hinzugefügt: %1</translation>
+    </message>
+    <message>
+        <source>Replaced: %1</source>
+        <translation>Ersetzt: %1</translation>
+    </message>
 </context>
 <context>
     <name>infoPanel</name>

@@ -94,6 +94,14 @@ Voulez-vous vraiment quitter&#xa0;?</translation>
         <source>Adds: %1</source>
         <translation>Ajoute : %1</translation>
     </message>
+    <message>
+        <source>Added: %1</source>
+        <translation>Ajouté : %1</translation>
+    </message>
+    <message>
+        <source>Replaced: %1</source>
+        <translation>Remplacé : %1</translation>
+    </message>
 </context>
 <context>
     <name>infoPanel</name>

@@ -51,6 +51,9 @@ class Control {
     // What a screen reader reads after the control's name and role; empty lets it read the
     // control's tool tip, if any.
     void setAccessibilityDescription(std::string_view description);
+    // Has a screen reader say `words` at once, from the control's window, while the keyboard
+    // focus stays where it is: for a command whose effect shows away from the focus.
+    void announce(std::string_view words);
 
     // Set by the interface file's loader from the control's action name.
     void setAction(ActionHandler action) { action_ = std::move(action); }

@@ -249,6 +249,36 @@ TEST_F(AppTest, AddIsDescribedByTheEditorsChoices) {
               "Adds: Delay from now, Once, No beep, No panel");
 }
 
+// Add and Replace leave the keyboard in the editor: a screen reader hears what they put in the
+// list from a notification of the window, in the words the list is read with, message first.
+TEST_F(AppTest, AddAndReplaceTellAScreenReaderWhatTheyPutInTheList) {
+    QWidget* window = ui.mainWindow->widget();
+    const auto announced = [&]() -> std::string {
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(widget);
+            if (accessible != nullptr && accessible->role() == QAccessible::Notification &&
+                widget->isVisible()) {
+                return accessible->text(QAccessible::Name).toStdString();
+            }
+        }
+        return "(none)";
+    };
+    ASSERT_NE(app.add({.message = "Tea is ready", .minutes = 2, .seconds = 0, .sound = false}),
+              nullptr);
+    EXPECT_EQ(announced(),
+              "Added: Tea is ready, 00:02:00, Delay from now, Once, No beep, Show panel");
+
+    app.clickRow(0);
+    app.compose({.message = "", .hours = 1, .seconds = 0, .repeats = true, .panel = false});
+    app.press(ui.replaceButton);
+    EXPECT_EQ(announced(), "Replaced: 01:00:00, Delay from now, Repeats, Beep, No panel");
+
+    // A refused Add puts nothing in the list and says nothing new.
+    EXPECT_EQ(app.add({.seconds = 0}), nullptr);
+    app.env.panels.clear();
+    EXPECT_EQ(announced(), "Replaced: 01:00:00, Delay from now, Repeats, Beep, No panel");
+}
+
 // Alt+letter must reach one control only, the menus included.
 TEST_F(AppTest, KeyboardMnemonicsAreUnique) {
     QWidget* window = ui.mainWindow->widget();

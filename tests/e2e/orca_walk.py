@@ -150,10 +150,13 @@ def due_panel_said_once(walk):
     walk.press("Return")
     walk.press("alt+a")
     try:
-        said = walk.hear("Chimora Reminder", DUE_MESSAGE)
+        said = walk.until("the due panel", lambda said: DUE_MESSAGE in said.partition(
+            "Chimora Reminder")[2])
         said += " " + " ".join(walk.listen(4))
-        check(said.count(DUE_MESSAGE) == 1, "the due panel's message is said once (%d times: %r)"
-              % (said.count(DUE_MESSAGE), said))
+        # Add's confirmation names the message too; the panel, from its title on, says it once.
+        panel = said.partition("Chimora Reminder")[2]
+        check(panel.count(DUE_MESSAGE) == 1, "the due panel's message is said once (%d times: %r)"
+              % (panel.count(DUE_MESSAGE), said))
     finally:
         walk.press("Return")  # OK
         walk.listen(2)
@@ -174,8 +177,14 @@ def add_keeps_orca_where_the_keys_go(walk):
     walk.listen(1)
     before = time.monotonic()
     walk.press("alt+a")
-    said = " ".join(walk.listen(3))
-    check("table" not in said and COUNTDOWN_MESSAGE not in said,
+    # Add is confirmed aloud with the new row's words, message first, as a notification.
+    said = walk.until("what was added",
+                      lambda said: "Added" in said and COUNTDOWN_MESSAGE in said)
+    said += " " + " ".join(walk.listen(2))
+    check(re.search(r"00:0[12]:\d\d, Delay from now, Once, (No beep|Beep), (No panel|Show panel)",
+                    said),
+          "the confirmation names the time left and the choices (%r)" % said)
+    check("table" not in said,
           "after Add Orca is not told that the focus moved to the table (%r)" % said)
     check(focused_name(walk.app) == ["Minutes"],
           "the keyboard focus stays in the field (%s)" % focused_name(walk.app))

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -95,6 +97,47 @@ void Control::setAccessibilityDescription(std::string_view description) {
         widget->setAccessibleDescription(
             QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size())));
     }
+}
+
+namespace {
+
+// A window's announcements are told through a child no one sees, which a screen reader knows
+// as a notification: Orca reads a notification as it shows, without moving its focus.
+constexpr QLatin1String kAnnouncement("platform_announcement");
+
+QAccessibleInterface* announcementAccessible(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget != nullptr && widget->objectName() == kAnnouncement) {
+        return new QAccessibleWidget(widget, QAccessible::Notification);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Control::announce(std::string_view words) {
+    auto* widget = qobject_cast<QWidget*>(object_);
+    if (widget == nullptr) {
+        return;
+    }
+    static const bool installed = [] {
+        QAccessible::installFactory(announcementAccessible);
+        return true;
+    }();
+    (void)installed;
+    QWidget* const window = widget->window();
+    auto* note = window->findChild<QWidget*>(kAnnouncement, Qt::FindDirectChildrenOnly);
+    if (note == nullptr) {
+        note = new QWidget(window);
+        note->setObjectName(kAnnouncement);
+        note->setFocusPolicy(Qt::NoFocus);
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
+        note->setGeometry(0, 0, 0, 0);
+    }
+    // Hidden and shown again, so that the same words said twice are heard twice.
+    note->hide();
+    note->setAccessibleName(QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size())));
+    note->show();
 }
 
 void Control::sendAction() {
@@ -486,7 +529,8 @@ void TextField::setStringValue(std::string_view text) {
     // of its digits as wide as the font's widest, so a text that differs only in its digits
     // (the next second) fits without being measured.
     std::string shape(text);
-    std::replace_if(shape.begin(), shape.end(), [](char c) { return c >= '1' && c <= '9'; }, '0');
+    std::replace_if(
+        shape.begin(), shape.end(), [](char c) { return c >= '1' && c <= '9'; }, '0');
     if (shape == measuredShape_) {
         return;
     }
