@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """What listening costs: the program's CPU and the accessibility events it sends a second, with
 ten reminders counting down, the keyboard in the editor and then on the counting Time cell of
-the last one, without and with Debian's Orca listening, beside the seconds-clock window of Qt alone (floor_window
+the last one, then with a long list scrolled down to its last row's Time cell, without and with
+Debian's Orca listening, beside the seconds-clock window of Qt alone (floor_window
 --clock) the same way. Run inside a private session by tests/e2e/run_e2e.sh:
 
     bash tests/e2e/run_e2e.sh build-release/bin/chimora ../../bench/listening_cost.py OUT
@@ -55,8 +56,12 @@ def count_events(address, seconds):
                if line.startswith("signal ") and "interface=org.a11y.atspi.Event." in line)
 
 
-def add_ten_and_focus_the_time_cell(app):
-    subprocess.check_call([sys.executable, os.path.join(HERE, "add_ten_reminders.py")],
+# The long list: its last row, on which the keyboard rests, is far below the first screenful.
+LONG_LIST = 200
+
+
+def add_ten_and_focus_the_time_cell(app, count=10):
+    subprocess.check_call([sys.executable, os.path.join(HERE, "add_ten_reminders.py"), str(count)],
                           env=dict(os.environ, PROBE_PID=str(app.pid)))
     window = wait_for("the window", lambda: subprocess.run(
         ["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name", "^Chimora$"],
@@ -68,6 +73,16 @@ def add_ten_and_focus_the_time_cell(app):
                            and o.getState().contains(pyatspi.STATE_FOCUSED))
     if not focused:
         sys.exit("listening_cost: the table did not take the keyboard focus")
+    # The current cell is the last row's, and the table has scrolled down to it.
+    table = focused[0].queryTable()
+    cell = table.getAccessibleAt(table.nRows - 1, 1)
+    if not (cell.getState().contains(pyatspi.STATE_FOCUSED)
+            and cell.getState().contains(pyatspi.STATE_SHOWING)):
+        sys.exit("listening_cost: the last row's Time cell is not focused and in view")
+
+
+def add_a_long_list_and_focus_the_last_time_cell(app):
+    add_ten_and_focus_the_time_cell(app, LONG_LIST)
 
 
 def add_ten_and_stay_in_the_editor(app):
@@ -110,6 +125,8 @@ def main(exe, out):
              add_ten_and_stay_in_the_editor),
             ("chimora, 10 reminders counting, keyboard on a counting cell", exe, [],
              add_ten_and_focus_the_time_cell),
+            ("chimora, %d reminders counting, keyboard on the last row's counting cell"
+             % LONG_LIST, exe, [], add_a_long_list_and_focus_the_last_time_cell),
             ("seconds-clock window (Qt alone)", floor, ["--clock"], None)):
         for with_orca in (False, True):
             cpu, events = measure(program, args, out, with_orca, prepare)
