@@ -26,16 +26,30 @@ SPAN = float(os.environ.get("CHIMORA_BENCH_LISTEN", "30"))
 SETTLE = 11.0
 
 
-def cpu_ns(pid):
-    """The scheduler's count of CPU time for every thread of `pid`."""
-    total = 0
+def task_times(pid):
+    """The scheduler's count of CPU time for each thread of `pid` now, by thread id."""
+    times = {}
     for task in os.listdir("/proc/%d/task" % pid):
         try:
             with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
-                total += int(f.read().split()[0])
+                times[task] = int(f.read().split()[0])
         except (FileNotFoundError, ProcessLookupError):
             pass
-    return total
+    return times
+
+
+def cpu_used_ns(pid, seconds):
+    """The CPU time every thread of `pid` uses within `seconds`. The threads are read four times
+    a second: a thread that ends meanwhile (Qt's pool lets an idle one go after 30 s) takes its
+    count with it, and a sum read only at the start and the end would lose all of it, or go
+    below zero."""
+    first = task_times(pid)
+    last = dict(first)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        time.sleep(0.25)
+        last.update(task_times(pid))
+    return sum(count - first.get(task, 0) for task, count in last.items())
 
 
 def accessibility_bus():
@@ -45,11 +59,9 @@ def accessibility_bus():
     return reply.stdout.strip()
 
 
-def count_events(address, seconds):
-    """The accessibility events (org.a11y.atspi.Event.*) on the bus within `seconds`."""
-    monitor = subprocess.Popen(["dbus-monitor", "--address", address, "type='signal'"],
-                               stdout=subprocess.PIPE, text=True)
-    time.sleep(seconds)
+def count_events(monitor):
+    """The accessibility events (org.a11y.atspi.Event.*) `monitor` (dbus-monitor) saw on the
+    bus, which it stops watching."""
     monitor.terminate()
     out, _ = monitor.communicate()
     return sum(1 for line in out.splitlines()
@@ -105,11 +117,12 @@ def measure(exe, args, out, with_orca, prepare):
             prepare(app)
         time.sleep(SETTLE)
         address = accessibility_bus()
-        before = cpu_ns(app.pid)
+        monitor = subprocess.Popen(["dbus-monitor", "--address", address, "type='signal'"],
+                                   stdout=subprocess.PIPE, text=True)
         start = time.monotonic()
-        events = count_events(address, SPAN)
+        used = cpu_used_ns(app.pid, SPAN)
         elapsed = time.monotonic() - start
-        used = cpu_ns(app.pid) - before
+        events = count_events(monitor)
         return used / 1e6 * 60 / elapsed, events / elapsed
     finally:
         app.kill()
