@@ -529,8 +529,7 @@ void TextField::setStringValue(std::string_view text) {
     // of its digits as wide as the font's widest, so a text that differs only in its digits
     // (the next second) fits without being measured.
     std::string shape(text);
-    std::replace_if(
-        shape.begin(), shape.end(), [](char c) { return c >= '1' && c <= '9'; }, '0');
+    std::replace_if(shape.begin(), shape.end(), [](char c) { return c >= '1' && c <= '9'; }, '0');
     if (shape == measuredShape_) {
         return;
     }
