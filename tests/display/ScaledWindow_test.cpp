@@ -3,6 +3,7 @@
 // overlapping and nothing out of reach, in English and in every language shipped, at the
 // desktop's default font and at a large one.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
@@ -127,8 +128,15 @@ void expectNothingCut(QWidget* window, const std::string& where) {
                 << where << ": \"" << box->title().toStdString() << "\"";
         }
     }
-    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->isWindow()) {
+            continue;
+        }
+        // What the window last told a screen reader (Add's confirmation) is shown to it alone,
+        // and takes no room.
+        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            accessible != nullptr && accessible->role() == QAccessible::Notification) {
+            EXPECT_TRUE(widget->size().isEmpty()) << where << ": a notification takes room";
             continue;
         }
         EXPECT_TRUE(reachable(widget)) << where << ": " << widget->metaObject()->className() << " "
