@@ -39,13 +39,6 @@ std::string warningTitle() {
 // length, so nothing is cut without a word; Add and Replace refuse a longer one and say why.
 constexpr std::size_t kLongestMessage = 10000;
 
-// Puts `value` in place of `placeholder` ("%1") in a translated text.
-void replacePlaceholder(std::string& text, std::string_view placeholder, const std::string& value) {
-    if (const auto at = text.find(placeholder); at != std::string::npos) {
-        text.replace(at, placeholder.size(), value);
-    }
-}
-
 // The characters (Unicode code points) of UTF-8 text.
 std::size_t characterCount(const std::string& utf8) {
     return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -235,6 +228,13 @@ void ReminderController::endTimeFieldEdits() {
             takeFieldValue(pair);
             platform::beep();
         }
+    }
+}
+
+void ReminderController::replacePlaceholder(std::string& text, std::string_view placeholder,
+                                            const std::string& value) {
+    if (const auto at = text.find(placeholder); at != std::string::npos) {
+        text.replace(at, placeholder.size(), value);
     }
 }
 

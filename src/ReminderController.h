@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MainWindowOutlets.h"
@@ -13,6 +14,7 @@
 #include "platform/Nib.h"
 
 class Reminder;
+enum class ReminderColumn;
 
 namespace platform {
 class Timer;
@@ -98,6 +100,12 @@ class ReminderController final : public platform::NibObject,
   private:
     // Refuses a user command: the beep, then the warning panel with its one "OK" button.
     static void refuse(const std::string& message);
+    // Puts `value` in place of `placeholder` ("%1") in a translated text.
+    static void replacePlaceholder(std::string& text, std::string_view placeholder,
+                                   const std::string& value);
+    // The words a screen reader hears for `reminder` in `column`: the time left, the message,
+    // "Pending" or "Expired", and for a setting the editor's words for it.
+    std::string spokenWords(const Reminder& reminder, ReminderColumn column) const;
     // The reminder of row `rowIndex`, or null for a row the list does not have (negative, or
     // beyond its end).
     std::shared_ptr<Reminder> reminderAtRow(int rowIndex) const;

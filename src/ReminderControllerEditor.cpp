@@ -83,9 +83,7 @@ void ReminderController::describeEditorChoices() {
         }
     }
     std::string description = platform::translate("ReminderController", "Adds: %1");
-    if (const auto at = description.find("%1"); at != std::string::npos) {
-        description.replace(at, 2, choices);
-    }
+    replacePlaceholder(description, "%1", choices);
     addButton->setAccessibilityDescription(description);
 }
 

@@ -36,6 +36,15 @@ std::string cellTitle(const platform::Matrix* matrix, bool flag) {
     return cell ? cell->title() : std::string();
 }
 
+// What is left of `reminder`'s time, as its Time cell shows it.
+std::string timeLeft(const Reminder& reminder) {
+    int hr = 0;
+    int min = 0;
+    int sec = 0;
+    reminder.remainingTime(hr, min, sec);
+    return platform::formatTime(hr, min, sec);
+}
+
 }  // namespace
 
 int ReminderController::numberOfRowsInTableView(platform::TableView&) {
@@ -57,13 +66,8 @@ platform::CellValue ReminderController::objectValueForTableColumn(
             return reminder.stringValue();
         case ReminderColumn::expired:
             return imageNamed(reminder.getValid(), "Valid", "Expired");
-        case ReminderColumn::time: {
-            int hr = 0;
-            int min = 0;
-            int sec = 0;
-            reminder.remainingTime(hr, min, sec);
-            return platform::formatTime(hr, min, sec);
-        }
+        case ReminderColumn::time:
+            return timeLeft(reminder);
         case ReminderColumn::kind:
             return imageNamed(reminder.getRelative(), "RelativeTime", "AbsoluteTime");
         case ReminderColumn::repeats:
@@ -81,16 +85,22 @@ std::string ReminderController::accessibleTextForTableColumn(platform::TableView
                                                              int rowIndex) {
     const ReminderColumn* which = reminderColumnOf(column);
     const std::shared_ptr<Reminder> row = reminderAtRow(rowIndex);
-    if (which == nullptr || row == nullptr) {
+    // A text cell is read by its text; an image is read as words.
+    if (which == nullptr || row == nullptr || *which == ReminderColumn::message ||
+        *which == ReminderColumn::time) {
         return {};
     }
-    const Reminder& reminder = *row;
+    return spokenWords(*row, *which);
+}
+
+std::string ReminderController::spokenWords(const Reminder& reminder, ReminderColumn column) const {
     // An image is read as the words the editor shows for the same setting, so what is heard in
     // the list is what the editor says.
-    switch (*which) {
+    switch (column) {
         case ReminderColumn::message:
+            return reminder.stringValue();
         case ReminderColumn::time:
-            return {};
+            return timeLeft(reminder);
         case ReminderColumn::expired:
             return reminder.getValid() ? platform::translate("ReminderController", "Pending")
                                        : platform::translate("ReminderController", "Expired");
@@ -111,24 +121,13 @@ void ReminderController::announceSelectedRow(std::string said) {
     if (row == nullptr) {
         return;
     }
-    const Reminder& reminder = *row;
-    int hr = 0;
-    int min = 0;
-    int sec = 0;
-    reminder.remainingTime(hr, min, sec);
-    std::string words =
-        reminder.stringValue().empty() ? std::string() : reminder.stringValue() + ", ";
-    words += platform::formatTime(hr, min, sec);
-    for (const std::string& title :
-         {cellTitle(absoluteRelativeMatrix, reminder.getRelative()),
-          cellTitle(repeatOnOffMatrix, reminder.getRepeats()),
-          cellTitle(soundOnOffMatrix, reminder.shouldEmitSound()),
-          cellTitle(panelOnOffMatrix, reminder.shouldShowAlertPanel())}) {
-        words += ", " + title;
+    std::string words = row->stringValue().empty() ? std::string() : row->stringValue() + ", ";
+    words += spokenWords(*row, ReminderColumn::time);
+    for (const ReminderColumn setting : {ReminderColumn::kind, ReminderColumn::repeats,
+                                         ReminderColumn::sound, ReminderColumn::panel}) {
+        words += ", " + spokenWords(*row, setting);
     }
-    if (const auto at = said.find("%1"); at != std::string::npos) {
-        said.replace(at, 2, words);
-    }
+    replacePlaceholder(said, "%1", words);
     addButton->announce(said);
 }
 
