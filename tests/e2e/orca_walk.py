@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_driver import App, Failure, check  # noqa: E402
+from atspi_driver import App, Failure, check, run_scenario  # noqa: E402
 from orca_session import Orca  # noqa: E402
 
 # How long Orca may take to say something after a key: it is slow on a loaded machine, and
@@ -330,8 +330,4 @@ def main(exe, out):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAIL:", failure)
-        sys.exit(1)
+    run_scenario(main)

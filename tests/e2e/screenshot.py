@@ -9,7 +9,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_driver import App, Failure, wait_for  # noqa: E402
+from atspi_driver import App, run_scenario, wait_for  # noqa: E402
 
 
 def add(app, message, hours, minutes, seconds, relative, repeats=False, beep=True, panel=True):
@@ -52,8 +52,4 @@ def main(exe, out):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure)
-        sys.exit(1)
+    run_scenario(main)
