@@ -72,7 +72,7 @@ def count_events(monitor):
 LONG_LIST = 200
 
 
-def add_ten_and_focus_the_time_cell(app, count=10):
+def add_and_focus_the_last_time_cell(app, count=10):
     subprocess.check_call([sys.executable, os.path.join(HERE, "add_ten_reminders.py"), str(count)],
                           env=dict(os.environ, PROBE_PID=str(app.pid)))
     window = wait_for("the window", lambda: subprocess.run(
@@ -94,7 +94,7 @@ def add_ten_and_focus_the_time_cell(app, count=10):
 
 
 def add_a_long_list_and_focus_the_last_time_cell(app):
-    add_ten_and_focus_the_time_cell(app, LONG_LIST)
+    add_and_focus_the_last_time_cell(app, LONG_LIST)
 
 
 def add_ten_and_stay_in_the_editor(app):
@@ -137,7 +137,7 @@ def main(exe, out):
             ("chimora, 10 reminders counting, keyboard in the editor", exe, [],
              add_ten_and_stay_in_the_editor),
             ("chimora, 10 reminders counting, keyboard on a counting cell", exe, [],
-             add_ten_and_focus_the_time_cell),
+             add_and_focus_the_last_time_cell),
             ("chimora, %d reminders counting, keyboard on the last row's counting cell"
              % LONG_LIST, exe, [], add_a_long_list_and_focus_the_last_time_cell),
             ("seconds-clock window (Qt alone)", floor, ["--clock"], None)):
